@@ -1,0 +1,59 @@
+#include "cli/CliContext.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace morvane::cli {
+
+namespace {
+std::vector<std::pair<const char*, CommandSetup>>& registry() {
+  static std::vector<std::pair<const char*, CommandSetup>> commands;
+  return commands;
+}
+}  // namespace
+
+CommandRegistration::CommandRegistration(const char* name, CommandSetup setup) {
+  registry().emplace_back(name, setup);
+}
+
+const std::vector<std::pair<const char*, CommandSetup>>& registeredCommands() {
+  return registry();
+}
+
+int fail(const std::string& message) {
+  std::cerr << "morvane-cli: " << message << "\n";
+  return 1;
+}
+
+}  // namespace morvane::cli
+
+int main(int argc, char** argv) {
+  using namespace morvane::cli;
+  CLI::App app{"Morvane desktop search, without windows", "morvane-cli"};
+  app.set_version_flag("--version", std::string(morvane::kProductName) + " " + morvane::kVersion);
+  app.require_subcommand(1);
+
+  CliContext ctx;
+  app.add_option("--home", ctx.options.home, "program folder (Setting.ini, DebugLog.txt)");
+  app.add_option("--data", ctx.options.data, "application-data folder (word index, shares)");
+  app.add_option("--drive", ctx.options.drives, "catalogue this root instead of the local disks")
+      ->take_all();
+  app.add_flag("--json", ctx.json, "one JSON object per output row");
+
+  auto commands = registeredCommands();
+  std::sort(commands.begin(), commands.end(),
+            [](const auto& a, const auto& b) { return std::string_view(a.first) < b.first; });
+  for (const auto& [name, setup] : commands) setup(app, ctx);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  if (!ctx.action) return fail("no command given (see --help)");
+  try {
+    return ctx.action();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}

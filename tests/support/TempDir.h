@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace morvane::test {
+
+// A fresh folder under the system temporary folder, removed with everything in it at the end
+// of its scope. path() ends without "/".
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Writes `content` to path()/name, creating missing folders; returns the full path.
+  std::string write(const std::string& name, const std::string& content) const;
+
+private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+
+// Runs a shell command line; returns its standard output, and its exit status in `status`.
+std::string runCommand(const std::string& commandLine, int* status = nullptr);
+
+// True when the process runs as root; tests that need root skip otherwise.
+bool runningAsRoot();
+
+}  // namespace morvane::test

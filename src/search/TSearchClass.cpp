@@ -1,0 +1,132 @@
+#include "search/TSearchClass.h"
+
+#include "search/ContentQuery.h"
+
+#include <malloc.h>
+
+namespace morvane {
+
+SearchRun::SearchRun(const std::atomic<uint64_t>& stamp, uint64_t handled, const RunState& state,
+                     SearchEvents& events, std::string query, bool wholeWords, FilterState filters)
+    : stamp_(stamp),
+      handled_(handled),
+      state_(state),
+      events_(events),
+      query_(std::move(query)),
+      wholeWords_(wholeWords),
+      filters_(filters) {}
+
+size_t SearchRun::append(FileDataRecord row) {
+  rows_.push_back(std::move(row));
+  if (rows_.size() == kFirstResults) {
+    auto first = std::make_shared<ResultSet>();
+    first->stamp = handled_;
+    first->rows = rows_;
+    events_.showFirstResults(first);
+  }
+  return rows_.size() - 1;
+}
+
+TSearchClass::TSearchClass(RunState& state, SearchEvents& events) : state_(state), events_(events) {}
+
+TSearchClass::~TSearchClass() { stop(); }
+
+void TSearchClass::start() {
+  if (worker_.joinable()) return;
+  // Requests made before the worker starts are dropped, as when the worker is created late.
+  const uint64_t handled = SearchStamp_.load();
+  worker_ = std::jthread([this, handled](std::stop_token stop) { execute(stop, handled); });
+}
+
+void TSearchClass::stop() {
+  if (!worker_.joinable()) return;
+  worker_.request_stop();
+  {
+    std::lock_guard lock(mutex_);
+    SearchStamp_.fetch_add(1);  // makes a running search give up at its next step
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+uint64_t TSearchClass::goSearch(std::string query, const FilterState& filters) {
+  uint64_t stamp;
+  {
+    std::lock_guard lock(mutex_);
+    pending_ = {std::move(query), filters};
+    pendingWork_ = true;
+    stamp = SearchStamp_.fetch_add(1) + 1;
+  }
+  wake_.notify_all();
+  return stamp;
+}
+
+void TSearchClass::cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    pendingWork_ = false;
+    SearchStamp_.fetch_add(1);
+  }
+  wake_.notify_all();
+}
+
+void TSearchClass::execute(std::stop_token stop, uint64_t handled) {
+  while (!stop.stop_requested()) {
+    Request request;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, stop, [&] { return SearchStamp_.load() != handled; });
+      if (stop.stop_requested()) break;
+      handled = SearchStamp_.load();
+      if (!pendingWork_) continue;
+      request = pending_;
+    }
+    try {
+      runRequest(handled, request);
+    } catch (...) {
+      // A failing search publishes nothing; the next request starts afresh.
+      state_.SearchRunning = false;
+    }
+  }
+}
+
+ResultSetPtr TSearchClass::runNow(const std::string& query, const FilterState& filters) {
+  uint64_t stamp;
+  {
+    std::lock_guard lock(mutex_);
+    stamp = SearchStamp_.fetch_add(1) + 1;
+    pendingWork_ = false;  // served here, not by the worker
+  }
+  return runRequest(stamp, {query, filters});
+}
+
+ResultSetPtr TSearchClass::runRequest(uint64_t stamp, const Request& request) {
+  state_.SearchRunning = true;
+  events_.setWordColumn(0);
+  ResultSetPtr published;
+  const std::string_view trimmed = trimQuery(request.query);
+  if (!trimmed.empty()) {
+    SearchRun run(SearchStamp_, stamp, state_, events_, std::string(trimmed),
+                  endsWithBlank(request.query), request.filters);
+    if (state_.ContentSearchOn && state_.IndexLoaded && contentPass_ && !run.cancelled())
+      contentPass_(run);
+    if (state_.FileNameSearchOn && state_.CatalogueLoaded && fileNamePass_ && !run.cancelled())
+      fileNamePass_(run);
+    if (state_.FolderNameSearchOn && state_.CatalogueLoaded && folderNamePass_ && !run.cancelled())
+      folderNamePass_(run);
+    if (!run.cancelled()) {
+      auto set = std::make_shared<ResultSet>();
+      set->stamp = stamp;
+      set->rows = run.takeRows();
+      set->complete = true;
+      published = set;
+      state_.SearchRunning = false;
+      events_.publishResults(published);
+      ::malloc_trim(0);
+    }
+  }
+  state_.SearchRunning = false;
+  return published;
+}
+
+}  // namespace morvane

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/RunState.h"
+#include "search/FileDataRecord.h"
+#include "search/FilterState.h"
+#include "search/ResultSet.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace morvane {
+
+// What the search worker reports. Called on the worker thread; a window turns each call into
+// a queued call on its own thread (the sets are immutable, so nothing has to wait).
+class SearchEvents {
+public:
+  virtual ~SearchEvents() = default;
+  // 0: a search starts, or a multi-word content search listed nothing; 1: it listed rows and
+  // the word column offers the exact-phrase check.
+  virtual void setWordColumn(int /*lParam*/) {}
+  // The first 50 rows, while the search goes on.
+  virtual void showFirstResults(const ResultSetPtr& /*firstRows*/) {}
+  // The whole set of a search that was not abandoned.
+  virtual void publishResults(const ResultSetPtr& /*set*/) {}
+};
+
+// One run of the worker, as the searches see it.
+class SearchRun {
+public:
+  static constexpr size_t kFirstResults = 50;
+
+  SearchRun(const std::atomic<uint64_t>& stamp, uint64_t handled, const RunState& state,
+            SearchEvents& events, std::string query, bool wholeWords, FilterState filters);
+
+  // True once a newer request arrived or the program is ending: stop at once.
+  bool cancelled() const {
+    return stamp_.load(std::memory_order_relaxed) != handled_ ||
+           !state_.ProgramRunning.load(std::memory_order_relaxed);
+  }
+  const std::string& query() const { return query_; }  // trimmed
+  bool AllWholeWordMatch() const { return wholeWords_; }
+  const FilterState& filters() const { return filters_; }
+  SearchEvents& events() { return events_; }
+
+  // Appends a row; at exactly 50 rows the first rows are shown.
+  size_t append(FileDataRecord row);
+  FileDataRecord& row(size_t index) { return rows_[index]; }
+  size_t count() const { return rows_.size(); }
+  std::vector<FileDataRecord> takeRows() { return std::move(rows_); }
+  uint64_t stamp() const { return handled_; }
+
+private:
+  const std::atomic<uint64_t>& stamp_;
+  const uint64_t handled_;
+  const RunState& state_;
+  SearchEvents& events_;
+  std::string query_;
+  bool wholeWords_;
+  FilterState filters_;
+  std::vector<FileDataRecord> rows_;
+};
+
+// A search over one source (content, file names or folder names). It takes the lock of the
+// data it reads and returns at once when the run is cancelled.
+using SearchPass = std::function<void(SearchRun&)>;
+
+// The search worker: serves only the newest request. goSearch hands over the query with a new
+// stamp; a running search gives up at its next step; a cancelled search is never published.
+class TSearchClass {
+public:
+  TSearchClass(RunState& state, SearchEvents& events);
+  ~TSearchClass();
+  TSearchClass(const TSearchClass&) = delete;
+  TSearchClass& operator=(const TSearchClass&) = delete;
+
+  // The passes run in this order when their mode flag is set (ContentSearchOn,
+  // FileNameSearchOn, FolderNameSearchOn). Set them before start().
+  void setContentPass(SearchPass pass) { contentPass_ = std::move(pass); }
+  void setFileNamePass(SearchPass pass) { fileNamePass_ = std::move(pass); }
+  void setFolderNamePass(SearchPass pass) { folderNamePass_ = std::move(pass); }
+
+  void start();
+  // Ends the worker after its current step; also done by the destructor.
+  void stop();
+
+  // A new request: `query` is the search box text as typed. Returns its stamp.
+  uint64_t goSearch(std::string query, const FilterState& filters);
+  // A stamp with no work: the running search is dropped and nothing is published.
+  void cancel();
+
+  // Runs one request on the calling thread (command line, tests); returns the published set,
+  // or null when it was cancelled or the query was empty.
+  ResultSetPtr runNow(const std::string& query, const FilterState& filters);
+
+private:
+  struct Request {
+    std::string query;
+    FilterState filters;
+  };
+  void execute(std::stop_token stop, uint64_t handled);
+  ResultSetPtr runRequest(uint64_t stamp, const Request& request);
+
+  RunState& state_;
+  SearchEvents& events_;
+  SearchPass contentPass_, fileNamePass_, folderNamePass_;
+
+  std::atomic<uint64_t> SearchStamp_{0};
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  Request pending_;
+  bool pendingWork_ = false;
+  std::jthread worker_;
+};
+
+}  // namespace morvane

@@ -1,5 +1,7 @@
 #include "app/Engine.h"
 
+#include "search/TSearchClass.h"
+
 namespace morvane {
 
 Engine::Engine(const EngineOptions& options)
@@ -9,5 +11,13 @@ Engine::Engine(const EngineOptions& options)
       log_(folders_.debugLogPath()) {}
 
 Engine::~Engine() { state_.ProgramRunning = false; }
+
+}  // namespace morvane
+
+namespace morvane {
+
+void Engine::wireSearchPasses(TSearchClass& /*worker*/) {
+  // The content and name searches join here as the word index and the catalogue land.
+}
 
 }  // namespace morvane

@@ -10,6 +10,8 @@
 
 namespace morvane {
 
+class TSearchClass;
+
 inline constexpr const char* kVersion = "1.2.5";
 inline constexpr const char* kProductName = "Morvane";
 
@@ -33,6 +35,10 @@ public:
   DataFolders& folders() { return folders_; }
   SettingsFile& settings() { return settings_; }
   DebugLog& log() { return log_; }
+
+  // Gives a search worker the searches this engine can run (content through the word index,
+  // file and folder names through the catalogue). The worker reports to its own listener.
+  void wireSearchPasses(TSearchClass& worker);
 
 private:
   EngineOptions options_;

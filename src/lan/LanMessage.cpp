@@ -103,9 +103,10 @@ std::string utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::string StrToUnicode(std::string_view value) {
+std::string StrToUnicode(std::string_view value) { return StrToUnicode16(utf8ToUtf16(value)); }
+
+std::string StrToUnicode16(std::u16string_view units) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::u16string units = utf8ToUtf16(value);
   std::string out;
   out.reserve(units.size() * 6);
   for (char16_t u : units) {

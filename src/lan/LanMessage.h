@@ -12,6 +12,7 @@ namespace morvane::lan {
 
 // Every UTF-16 code unit of `value` (given as UTF-8) as "%u" + four upper-case hex digits.
 std::string StrToUnicode(std::string_view value);
+std::string StrToUnicode16(std::u16string_view value);
 
 // Reverses StrToUnicode and also reads "%XX" (two hex digits, one code unit). Trusts nothing:
 // an invalid escape appends nothing but still skips six ("%u....") or three ("%..") characters,

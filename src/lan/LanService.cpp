@@ -191,6 +191,12 @@ void LanService::receiveDatagram(std::string_view bytes, uint32_t sourceAddress)
   wake_.notify_one();
 }
 
+void LanService::dispatchPending() {
+  runOnLanThread([this] {
+    while (auto message = queue_.pop()) receiveDate(*message);
+  });
+}
+
 void LanService::receiveDate(const ReceivedMessage& message) {
   if (!duplicates_.accept(getNode(message.text, "HardcodeAndPcName"),
                           getNode(message.text, "ExactTime"))) {

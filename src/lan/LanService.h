@@ -124,6 +124,8 @@ public:
   // The listener's path for one datagram (also the seam through which tests feed bytes):
   // junk is dropped here, before it costs a queue slot.
   void receiveDatagram(std::string_view bytes, uint32_t sourceAddress);
+  // Handles every message queued so far, on the LAN thread, before returning.
+  void dispatchPending();
 
   std::vector<LanPeerRow> rows() const;
   void setChecked(size_t row, bool checked);

@@ -153,11 +153,7 @@ void LanService::loop(std::stop_token stop) {
       auto message = queue_.pop();
       if (!message) break;
       more = true;
-      try {
-        receiveDate(*message);
-      } catch (const std::exception& e) {
-        log(std::string("LAN message handler failed: ") + e.what());
-      }
+      handleOne(*message);
     }
     if (more) continue;
 
@@ -191,9 +187,19 @@ void LanService::receiveDatagram(std::string_view bytes, uint32_t sourceAddress)
   wake_.notify_one();
 }
 
+void LanService::handleOne(const ReceivedMessage& message) {
+  try {
+    receiveDate(message);
+  } catch (const std::exception& e) {
+    log(std::string("LAN message handler failed: ") + e.what());
+  } catch (...) {
+    log("LAN message handler failed");
+  }
+}
+
 void LanService::dispatchPending() {
   runOnLanThread([this] {
-    while (auto message = queue_.pop()) receiveDate(*message);
+    while (auto message = queue_.pop()) handleOne(*message);
   });
 }
 
@@ -219,7 +225,7 @@ void LanService::receiveDate(const ReceivedMessage& message) {
 }
 
 void LanService::setHandler(LanCommand command, Handler handler) {
-  handlers_[command] = std::move(handler);
+  runOnLanThread([&] { handlers_[command] = std::move(handler); });
 }
 
 void LanService::notifyPeersChanged() {
@@ -346,15 +352,24 @@ std::string LanService::completeMessage(std::string message) {
   return setNode(std::move(message), "ExactTime", std::to_string(stamp));
 }
 
+// Sends run on the LAN thread like every other operation: the adapter table is read there,
+// and one thread sending is what keeps sends serialised.
 size_t LanService::brocastStr(std::string message) {
-  if (!transport_.senderActive()) return 0;
-  return transport_.broadcast(completeMessage(std::move(message)));
+  size_t sent = 0;
+  runOnLanThread([&] {
+    if (transport_.senderActive()) sent = transport_.broadcast(completeMessage(std::move(message)));
+  });
+  return sent;
 }
 
 size_t LanService::sendMsgToUsr(const std::string& ip, std::string content) {
-  uint32_t address;
-  if (!transport_.senderActive() || !platform::parseIpv4(ip, address)) return 0;
-  return transport_.unicast(address, completeMessage(std::move(content)));
+  size_t sent = 0;
+  runOnLanThread([&] {
+    uint32_t address;
+    if (transport_.senderActive() && platform::parseIpv4(ip, address))
+      sent = transport_.unicast(address, completeMessage(std::move(content)));
+  });
+  return sent;
 }
 
 void LanService::brocastLogin() {
@@ -497,7 +512,7 @@ void LanService::networkOnLocked(std::optional<uint16_t> port, NetworkOnResult& 
   networkOn_ = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   brocastLogin();
-  engine_.settings().set(kNetworkStatusKey, "ON");
+  if (options_.rememberNetworkStatus) engine_.settings().set(kNetworkStatusKey, "ON");
   if (events_) events_->networkChanged(true);
 }
 
@@ -512,7 +527,7 @@ void LanService::networkOffOnLanThread() {
   networkOn_ = false;
   queue_.clear();
   resetRows(0, false);
-  engine_.settings().set(kNetworkStatusKey, "Off");
+  if (options_.rememberNetworkStatus) engine_.settings().set(kNetworkStatusKey, "Off");
   if (events_) events_->networkChanged(false);
 }
 

@@ -35,6 +35,9 @@ struct LanOptions {
   std::chrono::milliseconds pingInterval{5000};
   std::chrono::milliseconds checkInterval{10000};
   LanMessageQueue::Limits queueLimits;
+  // Whether switching networking on or off is stored as "NetworkStatus" (a one-off listen
+  // from the command line leaves the user's choice alone).
+  bool rememberNetworkStatus = true;
 };
 
 // What the LAN layer reports upward. Called on the LAN thread, never while a lock is held;
@@ -117,7 +120,7 @@ public:
   size_t sendMsgToUsr(const std::string& ip, std::string content);
 
   // Handlers for the commands that later layers serve (search, transfer, viewing). Set
-  // before start(); run on the LAN thread.
+  // at any time; run on the LAN thread.
   using Handler = std::function<void(const ReceivedMessage&)>;
   void setHandler(LanCommand command, Handler handler);
 
@@ -144,6 +147,7 @@ public:
 private:
   void runOnLanThread(const std::function<void()>& task);
   void loop(std::stop_token stop);
+  void handleOne(const ReceivedMessage& message);
   void receiveDate(const ReceivedMessage& message);
   void receiveNewUser(const ReceivedMessage& message);
   void receiveMyInfo(const ReceivedMessage& message);

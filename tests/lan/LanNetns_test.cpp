@@ -297,6 +297,12 @@ TEST_F(LanNetns, AFloodFromOneHostLeavesRealPeersListedAndMemoryBounded) {
   ASSERT_TRUE(a.join() && b.join() && c.join());
   ASSERT_TRUE(waitFor(4s, [&] { return a.row("bravo") && a.row("charlie") && b.row("alpha"); }));
 
+  // Peer 1 is kept busy for a while (as serving a long search would), so the flood meets a
+  // full queue rather than an idle one.
+  a.lan().setHandler(LanCommand::AskForSearch,
+                     [](const ReceivedMessage&) { std::this_thread::sleep_for(3s); });
+  b.lan().sendMsgToUsr("192.0.2.1", "[AskForSearch]");
+
   long rssBefore = residentKb();
   std::atomic<bool> flooding{true};
   std::atomic<int> missed{0};
@@ -320,6 +326,7 @@ TEST_F(LanNetns, AFloodFromOneHostLeavesRealPeersListedAndMemoryBounded) {
   EXPECT_EQ(missed, 0) << "a real peer vanished from a list during the flood";
   EXPECT_TRUE(a.row("bravo") && a.row("charlie") && b.row("alpha") && c.row("alpha"));
   EXPECT_GT(stats.junk, 0u);
+  EXPECT_GT(stats.queue.dropped, 0u);
   EXPECT_LE(stats.queue.peakBytes, LanMessageQueue::Limits{}.totalBytes);
   EXPECT_LE(stats.rows, 3 + PeerList::kRowsPerSource);
   EXPECT_LE(stats.dedupSenders, DuplicateFilter::kMaxSenders);

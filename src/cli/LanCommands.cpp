@@ -1,9 +1,9 @@
 #include "cli/CliContext.h"
+#include "cli/DaemonRoles.h"
 #include "lan/LanService.h"
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -49,47 +49,40 @@ int joinFailure(lan::LanService::NetworkOnResult result, uint16_t port) {
   return fail("cannot listen on UDP port " + std::to_string(port) + " (see DebugLog.txt)");
 }
 
-// Blocks the calling thread until SIGINT or SIGTERM.
-void waitForStopSignal() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  int signal = 0;
-  sigwait(&set, &signal);
-}
+// `daemon --lan`: joins the LAN as a headless peer (presence and share state) and leaves it
+// with [UserOffline] when the daemon stops.
+class LanDaemonRole : public DaemonRole {
+public:
+  void addOptions(CLI::App& daemon) override {
+    daemon.add_flag("--lan", on_, "join the LAN: presence and share state");
+    addLanFlags(&daemon, flags_);
+  }
+  bool enabled() const override { return on_; }
+  int start(CliContext& ctx) override {
+    ctx.engine().lan().setEvents(&events_);
+    auto& service = startLan(ctx, flags_, true);
+    auto result = service.networkOn();
+    if (result != lan::LanService::NetworkOnResult::On) {
+      stop(ctx);
+      return joinFailure(result, flags_.port);
+    }
+    // Headless, there is no catalogue to wait for: idle at once (1, or 5 when sharing).
+    service.setMyStatus(1);
+    service.BrocastShareSetting();
+    std::cout << "joined the LAN as " << service.MyPcName() << " " << service.MyIp()
+              << " on port " << service.port() << std::endl;
+    return 0;
+  }
+  void stop(CliContext& ctx) override {
+    ctx.engine().lan().stop();
+    ctx.engine().lan().setEvents(nullptr);
+  }
 
-void setupDaemon(CLI::App& app, CliContext& ctx) {
-  auto* daemon = app.add_subcommand("daemon", "keep running as a background peer until stopped");
-  auto lanOn = std::make_shared<bool>(false);
-  auto flags = std::make_shared<LanFlags>();
-  daemon->add_flag("--lan", *lanOn, "join the LAN: presence and share state");
-  addLanFlags(daemon, *flags);
-  daemon->callback([&ctx, lanOn, flags] {
-    ctx.action = [&ctx, lanOn, flags] {
-      if (!*lanOn) return fail("nothing to run: give --lan");
-      // Signals are taken by sigwait only; every thread started below inherits the mask.
-      sigset_t set;
-      sigemptyset(&set);
-      sigaddset(&set, SIGINT);
-      sigaddset(&set, SIGTERM);
-      pthread_sigmask(SIG_BLOCK, &set, nullptr);
-      PrintingEvents events;
-      ctx.engine().lan().setEvents(&events);
-      auto& service = startLan(ctx, *flags, true);
-      auto result = service.networkOn();
-      if (result != lan::LanService::NetworkOnResult::On) return joinFailure(result, flags->port);
-      service.setMyStatus(1);
-      service.BrocastShareSetting();
-      std::cout << "joined the LAN as " << service.MyPcName() << " " << service.MyIp()
-                << " on port " << service.port() << std::endl;
-      waitForStopSignal();
-      service.stop();
-      ctx.engine().lan().setEvents(nullptr);
-      return 0;
-    };
-  });
-}
+private:
+  bool on_ = false;
+  LanFlags flags_;
+  PrintingEvents events_;
+};
 
 void setupLan(CLI::App& app, CliContext& ctx) {
   auto* lanCommand = app.add_subcommand("lan", "talk to the other computers of the LAN");
@@ -125,7 +118,9 @@ void setupLan(CLI::App& app, CliContext& ctx) {
   });
 }
 
-const CommandRegistration daemonRegistration("daemon", setupDaemon);
+const DaemonRoleRegistration lanRole([]() -> std::unique_ptr<DaemonRole> {
+  return std::make_unique<LanDaemonRole>();
+});
 const CommandRegistration lanRegistration("lan", setupLan);
 
 }  // namespace

@@ -11,20 +11,19 @@ void LanMessageQueue::dropFront(Line& line) {
   ++stats_.dropped;
 }
 
-bool LanMessageQueue::push(ReceivedMessage message) {
+LanMessageQueue::PushResult LanMessageQueue::push(ReceivedMessage message) {
   std::lock_guard lock(mutex_);
   ++stats_.pushed;
-  size_t size = message.text.size();
-  if (size > limits_.bytesPerSource) {
+  uint64_t droppedBefore = stats_.dropped;
+  auto refused = [&] {
     ++stats_.dropped;
-    return false;
-  }
+    return PushResult{false, static_cast<size_t>(stats_.dropped - droppedBefore)};
+  };
+  size_t size = message.text.size();
+  if (size > limits_.bytesPerSource) return refused();
   auto it = lines_.find(message.sourceAddress);
   if (it == lines_.end()) {
-    if (lines_.size() >= limits_.maxSources) {
-      ++stats_.dropped;
-      return false;
-    }
+    if (lines_.size() >= limits_.maxSources) return refused();
     it = lines_.emplace(message.sourceAddress, Line{}).first;
     turn_.push_back(message.sourceAddress);
   }
@@ -33,19 +32,18 @@ bool LanMessageQueue::push(ReceivedMessage message) {
                                     line.bytes + size > limits_.bytesPerSource))
     dropFront(line);
   if (stats_.queuedBytes + size > limits_.totalBytes) {
-    ++stats_.dropped;
     if (line.messages.empty()) {
       lines_.erase(it);
       std::erase(turn_, message.sourceAddress);
     }
-    return false;
+    return refused();
   }
   line.bytes += size;
   stats_.queuedBytes += size;
   ++stats_.queuedMessages;
   if (stats_.queuedBytes > stats_.peakBytes) stats_.peakBytes = stats_.queuedBytes;
   line.messages.push_back(std::move(message));
-  return true;
+  return {true, static_cast<size_t>(stats_.dropped - droppedBefore)};
 }
 
 std::optional<ReceivedMessage> LanMessageQueue::pop() {

@@ -52,9 +52,11 @@ public:
     limits_ = limits;
   }
 
-  // False when the message itself was dropped (the queue may have dropped an older one to
-  // make room and still return true).
-  bool push(ReceivedMessage message);
+  struct PushResult {
+    bool queued = false;  // false: the message itself was dropped
+    size_t dropped = 0;   // messages this push dropped, itself included
+  };
+  PushResult push(ReceivedMessage message);
   std::optional<ReceivedMessage> pop();
   void clear();
   Stats stats() const;

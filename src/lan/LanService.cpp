@@ -156,6 +156,7 @@ void LanService::loop(std::stop_token stop) {
       handleOne(*message);
     }
     if (more) continue;
+    overflowLogged_ = false;  // the queue has drained: the next overflow is news again
 
     std::unique_lock lock(wakeMutex_);
     auto until = nextCheck_;
@@ -178,8 +179,11 @@ void LanService::receiveDatagram(std::string_view bytes, uint32_t sourceAddress)
   }
   ReceivedMessage message{std::string(bytes), command, sourceAddress,
                           platform::formatIpv4(sourceAddress)};
-  if (!queue_.push(std::move(message)) && !overflowLogged_.exchange(true))
-    log("LAN message queue full: dropping messages from " + platform::formatIpv4(sourceAddress));
+  // Logged once per overflow, not once per dropped message: the log must not become the
+  // flood's target.
+  if (queue_.push(std::move(message)).dropped > 0 && !overflowLogged_.exchange(true))
+    log("LAN message queue full: dropping the oldest messages of " +
+        platform::formatIpv4(sourceAddress));
   {
     std::lock_guard lock(wakeMutex_);
     pendingMessages_ = true;
@@ -549,20 +553,24 @@ std::vector<LanPeerRow> LanService::rows() const {
 }
 
 void LanService::setChecked(size_t row, bool checked) {
-  {
-    std::lock_guard lock(rowsMutex_);
-    if (row >= rows_.size()) return;
-    rows_[row].checked = checked;
-  }
-  notifyPeersChanged();
+  runOnLanThread([&] {
+    {
+      std::lock_guard lock(rowsMutex_);
+      if (row >= rows_.size()) return;
+      rows_[row].checked = checked;
+    }
+    notifyPeersChanged();
+  });
 }
 
 void LanService::uncheckAll() {
-  {
-    std::lock_guard lock(rowsMutex_);
-    for (size_t i = 0; i < rows_.size(); ++i) rows_[i].checked = false;
-  }
-  notifyPeersChanged();
+  runOnLanThread([&] {
+    {
+      std::lock_guard lock(rowsMutex_);
+      for (size_t i = 0; i < rows_.size(); ++i) rows_[i].checked = false;
+    }
+    notifyPeersChanged();
+  });
 }
 
 std::string LanService::MyIp() const {

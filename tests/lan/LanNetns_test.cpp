@@ -327,6 +327,10 @@ TEST_F(LanNetns, AFloodFromOneHostLeavesRealPeersListedAndMemoryBounded) {
   EXPECT_TRUE(a.row("bravo") && a.row("charlie") && b.row("alpha") && c.row("alpha"));
   EXPECT_GT(stats.junk, 0u);
   EXPECT_GT(stats.queue.dropped, 0u);
+  // The overflow is logged, once per overflow rather than once per dropped message.
+  std::string log = test::readFile(a.engine->log().path());
+  EXPECT_NE(log.find("LAN message queue full"), std::string::npos);
+  EXPECT_LT(log.size(), 4096u);
   EXPECT_LE(stats.queue.peakBytes, LanMessageQueue::Limits{}.totalBytes);
   EXPECT_LE(stats.rows, 3 + PeerList::kRowsPerSource);
   EXPECT_LE(stats.dedupSenders, DuplicateFilter::kMaxSenders);

@@ -54,16 +54,18 @@ TEST(LanQueue, ByteAndSourceBudgetsHold) {
   LanMessageQueue::Limits limits{8, 100, 3, 230};
   LanMessageQueue queue(limits);
   std::string forty(40, 'x');
-  EXPECT_TRUE(queue.push(from(1, forty)));
-  EXPECT_TRUE(queue.push(from(1, forty)));
-  EXPECT_TRUE(queue.push(from(1, forty)));  // drops source 1's oldest to stay within 100
+  EXPECT_TRUE(queue.push(from(1, forty)).queued);
+  EXPECT_TRUE(queue.push(from(1, forty)).queued);
+  auto third = queue.push(from(1, forty));  // drops source 1's oldest to stay within 100
+  EXPECT_TRUE(third.queued);
+  EXPECT_EQ(third.dropped, 1u);
   EXPECT_EQ(queue.stats().queuedBytes, 80u);
-  EXPECT_TRUE(queue.push(from(2, forty)));
-  EXPECT_TRUE(queue.push(from(2, forty)));
-  EXPECT_TRUE(queue.push(from(3, forty)));
-  EXPECT_FALSE(queue.push(from(3, forty)));  // 200 + 40 passes the total budget
-  EXPECT_FALSE(queue.push(from(4, "x")));    // a fourth source
-  EXPECT_FALSE(queue.push(from(5, std::string(101, 'x'))));
+  EXPECT_TRUE(queue.push(from(2, forty)).queued);
+  EXPECT_TRUE(queue.push(from(2, forty)).queued);
+  EXPECT_TRUE(queue.push(from(3, forty)).queued);
+  EXPECT_FALSE(queue.push(from(3, forty)).queued);  // 200 + 40 passes the total budget
+  EXPECT_FALSE(queue.push(from(4, "x")).queued);    // a fourth source
+  EXPECT_FALSE(queue.push(from(5, std::string(101, 'x'))).queued);
   auto stats = queue.stats();
   EXPECT_LE(stats.peakBytes, limits.totalBytes);
   EXPECT_EQ(stats.sources, 3u);
@@ -71,7 +73,7 @@ TEST(LanQueue, ByteAndSourceBudgetsHold) {
   while (queue.pop()) ++n;
   EXPECT_EQ(n, 5);
   EXPECT_EQ(queue.stats().queuedBytes, 0u);
-  EXPECT_TRUE(queue.push(from(4, "x")));  // room again once served
+  EXPECT_TRUE(queue.push(from(4, "x")).queued);  // room again once served
 }
 
 }  // namespace

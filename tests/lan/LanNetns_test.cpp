@@ -242,6 +242,44 @@ TEST_F(LanNetns, APeerWhoseLinkGoesDownDisappears) {
   EXPECT_TRUE(b.row("alpha"));
 }
 
+TEST_F(LanNetns, StoredStatusAndPortCheckDecideWhetherNetworkingStarts) {
+  ASSERT_TRUE(lab_->addAdapter(1, "eth0", 1));
+  Peer& a = addPeer(1, "alpha");
+  struct Case {
+    std::optional<std::string> stored;
+    bool on;
+  } cases[] = {{"Off", false}, {"off", true}, {"ON", true}, {std::nullopt, true}, {"no", true}};
+  for (const auto& c : cases) {
+    a.lan().networkOff();
+    if (c.stored)
+      a.engine->settings().set("NetworkStatus", *c.stored);
+    else
+      a.engine->settings().write("NetworkStatus", "NetworkStatus", "");
+    a.lan().applyStoredNetworkStatus();
+    EXPECT_EQ(a.lan().networkIsOn(), c.on) << c.stored.value_or("(missing)");
+    EXPECT_EQ(a.engine->settings().get("NetworkStatus"), c.on ? "ON" : "Off");
+  }
+
+  // Another program holding the TCP port keeps networking off with only this computer's row;
+  // the port the user then types is used for this run.
+  a.lan().networkOff();
+  int holder = -1;
+  inNamespace(lab_->host(1), [&] {
+    holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(kLanPort);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ::listen(holder, 1);
+  });
+  EXPECT_EQ(a.lan().networkOn(), LanService::NetworkOnResult::PortInUse);
+  EXPECT_FALSE(a.lan().networkIsOn());
+  EXPECT_EQ(a.lan().rows().size(), 1u);
+  EXPECT_EQ(a.lan().networkOn(parsePortEntry("9863")), LanService::NetworkOnResult::On);
+  EXPECT_EQ(a.lan().port(), 9863);
+  ::close(holder);
+}
+
 // Floods peer 1 from host 4 for `duration`: junk and valid-looking [Ping]s with invented
 // addresses, names and times, broadcast and unicast, at a bounded rate.
 size_t flood(Lab& lab, std::chrono::milliseconds duration) {

@@ -65,7 +65,10 @@ void LanService::configure(const LanOptions& options) {
   queue_.setLimits(options.queueLimits);
 }
 
-void LanService::setEvents(LanEvents* events) { events_ = events; }
+void LanService::setEvents(LanEvents* events) {
+  // Swapped on the LAN thread, so no notice is still running into the old listener after this.
+  runOnLanThread([&] { events_ = events; });
+}
 
 void LanService::log(const std::string& text) { engine_.log().write(text); }
 
@@ -233,7 +236,7 @@ void LanService::setHandler(LanCommand command, Handler handler) {
 }
 
 void LanService::notifyPeersChanged() {
-  if (events_) events_->peersChanged();
+  if (auto* events = events_.load()) events->peersChanged();
 }
 
 void LanService::receiveNewUser(const ReceivedMessage& message) {
@@ -254,7 +257,7 @@ void LanService::receiveNewUser(const ReceivedMessage& message) {
   // in it, so a forged [NewUser] cannot turn every peer against a third computer.
   sendMyInfo(message.sourceIp);
   heardPeers_.insert(ip);
-  if (events_) events_->balloon(name + " Online !");
+  if (auto* events = events_.load()) events->balloon(name + " Online !");
   BrocastShareSetting();
 }
 
@@ -323,7 +326,7 @@ void LanService::receiveUserOffline(const ReceivedMessage& message) {
     rows_.erase(row);
   }
   heardPeers_.erase(ip);
-  if (events_) events_->balloon(name + " Offline");
+  if (auto* events = events_.load()) events->balloon(name + " Offline");
   notifyPeersChanged();
 }
 
@@ -517,7 +520,7 @@ void LanService::networkOnLocked(std::optional<uint16_t> port, NetworkOnResult& 
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   brocastLogin();
   if (options_.rememberNetworkStatus) engine_.settings().set(kNetworkStatusKey, "ON");
-  if (events_) events_->networkChanged(true);
+  if (auto* events = events_.load()) events->networkChanged(true);
 }
 
 void LanService::networkOff() {
@@ -532,7 +535,7 @@ void LanService::networkOffOnLanThread() {
   queue_.clear();
   resetRows(0, false);
   if (options_.rememberNetworkStatus) engine_.settings().set(kNetworkStatusKey, "Off");
-  if (events_) events_->networkChanged(false);
+  if (auto* events = events_.load()) events->networkChanged(false);
 }
 
 LanService::NetworkOnResult LanService::applyStoredNetworkStatus() {

@@ -81,6 +81,7 @@ public:
 
   // Before start().
   void configure(const LanOptions& options);
+  // At any time; null for none. The listener must outlive its registration.
   void setEvents(LanEvents* events);
 
   // Reads this computer's identity and the share lists and starts the LAN thread with the
@@ -165,7 +166,7 @@ private:
 
   Engine& engine_;
   LanOptions options_;
-  LanEvents* events_ = nullptr;
+  std::atomic<LanEvents*> events_{nullptr};
   UdpTransport transport_;
   ShareLists shares_;
   LanMessageQueue queue_;

@@ -280,6 +280,43 @@ TEST_F(LanNetns, StoredStatusAndPortCheckDecideWhetherNetworkingStarts) {
   ::close(holder);
 }
 
+TEST_F(LanNetns, TheAnswerToAnAnnouncementGoesToItsSender) {
+  ASSERT_TRUE(lab_->addAdapter(1, "eth0", 1));
+  ASSERT_TRUE(lab_->addAdapter(4, "eth0", 4));
+  Peer& a = addPeer(1, "alpha");
+  ASSERT_TRUE(a.join());
+  std::string answer;
+  inNamespace(lab_->host(4), [&] {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_port = htons(kLanPort);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+    timeval timeout{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // An announcement that names another computer's address as its own.
+    std::string m = setNode("[NewUser]", "UserName", "forger");
+    m = setNode(m, "IP", "192.0.2.9");
+    m = setNode(m, "Status", "1");
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kLanPort);
+    inet_pton(AF_INET, "192.0.2.1", &to.sin_addr);
+    ::sendto(fd, m.data(), m.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    char buffer[kMaxDatagram];
+    for (int i = 0; i < 10 && answer.find("[MyInfo]") == std::string::npos; ++i) {
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      answer.assign(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+  });
+  EXPECT_NE(answer.find("[MyInfo]"), std::string::npos) << "no answer reached the sender";
+  EXPECT_EQ(getNode(answer, "UserName"), "alpha");
+  EXPECT_EQ(getNode(answer, "IP"), "192.0.2.1");
+  EXPECT_TRUE(a.row("forger"));  // listed under the address it gave, as peers expect
+}
+
 // Floods peer 1 from host 4 for `duration`: junk and valid-looking [Ping]s with invented
 // addresses, names and times, broadcast and unicast, at a bounded rate.
 size_t flood(Lab& lab, std::chrono::milliseconds duration) {
@@ -335,6 +372,13 @@ TEST_F(LanNetns, AFloodFromOneHostLeavesRealPeersListedAndMemoryBounded) {
   ASSERT_TRUE(a.join() && b.join() && c.join());
   ASSERT_TRUE(waitFor(4s, [&] { return a.row("bravo") && a.row("charlie") && b.row("alpha"); }));
 
+  // What a window would be asked to redraw during the flood.
+  struct Counter : LanEvents {
+    std::atomic<int> changes{0};
+    void peersChanged() override { ++changes; }
+  } window;
+  a.lan().setEvents(&window);
+
   // Peer 1 is kept busy for a while (as serving a long search would), so the flood meets a
   // full queue rather than an idle one.
   a.lan().setHandler(LanCommand::AskForSearch,
@@ -357,11 +401,15 @@ TEST_F(LanNetns, AFloodFromOneHostLeavesRealPeersListedAndMemoryBounded) {
 
   auto stats = a.lan().stats();
   std::printf("flood: %zu datagrams sent; peer 1 received %llu, junk %llu, queue dropped %llu, "
-              "peak queue %zu bytes, rows %zu (refused %llu), RSS %ld -> %ld kB\n",
+              "peak queue %zu bytes, rows %zu (refused %llu), window updates %d, RSS %ld -> %ld kB\n",
               sent, (unsigned long long)stats.received, (unsigned long long)stats.junk,
               (unsigned long long)stats.queue.dropped, stats.queue.peakBytes, stats.rows,
-              (unsigned long long)stats.rowsRefused, rssBefore, residentKb());
+              (unsigned long long)stats.rowsRefused, window.changes.load(), rssBefore,
+              residentKb());
+  a.lan().setEvents(nullptr);
   EXPECT_EQ(missed, 0) << "a real peer vanished from a list during the flood";
+  // Only new rows (at most the flooding host's share) and expiries reach the window.
+  EXPECT_LE(window.changes, static_cast<int>(2 * PeerList::kRowsPerSource));
   EXPECT_TRUE(a.row("bravo") && a.row("charlie") && b.row("alpha") && c.row("alpha"));
   EXPECT_GT(stats.junk, 0u);
   EXPECT_GT(stats.queue.dropped, 0u);

@@ -41,7 +41,8 @@ struct LanOptions {
 };
 
 // What the LAN layer reports upward. Called on the LAN thread, never while a lock is held;
-// a window turns these into queued calls on its own thread.
+// a window turns these into queued calls on its own thread and must not wait for that thread
+// here (the window's own calls into LanService wait for the LAN thread).
 class LanEvents {
 public:
   virtual ~LanEvents() = default;

@@ -1,6 +1,7 @@
 #include "app/Engine.h"
 
 #include "search/TSearchClass.h"
+#include "lan/LanService.h"
 
 namespace morvane {
 
@@ -8,9 +9,13 @@ Engine::Engine(const EngineOptions& options)
     : options_(options),
       folders_(DataFolders::fromEnvironment(options.home, options.data)),
       settings_(folders_.settingsFilePath()),
-      log_(folders_.debugLogPath()) {}
+      log_(folders_.debugLogPath()),
+      lan_(std::make_unique<lan::LanService>(*this)) {}
 
-Engine::~Engine() { state_.ProgramRunning = false; }
+Engine::~Engine() {
+  state_.ProgramRunning = false;
+  lan_->stop();
+}
 
 }  // namespace morvane
 

@@ -5,12 +5,16 @@
 #include "app/RunState.h"
 #include "app/SettingsFile.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace morvane {
 
 class TSearchClass;
+namespace lan {
+class LanService;
+}
 
 inline constexpr const char* kVersion = "1.2.5";
 inline constexpr const char* kProductName = "Morvane";
@@ -35,6 +39,8 @@ public:
   DataFolders& folders() { return folders_; }
   SettingsFile& settings() { return settings_; }
   DebugLog& log() { return log_; }
+  // The LAN peer (presence, shares, transport); its thread starts with lan().start().
+  lan::LanService& lan() { return *lan_; }
 
   // Gives a search worker the searches this engine can run (content through the word index,
   // file and folder names through the catalogue). The worker reports to its own listener.
@@ -46,6 +52,8 @@ private:
   DataFolders folders_;
   SettingsFile settings_;
   DebugLog log_;
+  // Last: it sends its logout through the members above when it stops.
+  std::unique_ptr<lan::LanService> lan_;
 };
 
 }  // namespace morvane

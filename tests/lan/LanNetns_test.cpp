@@ -1,0 +1,459 @@
+// LAN peers on separate hosts: each host is a network namespace with its own adapter(s) on a
+// bridge that lives in a namespace of its own, addressed in the 192.0.2.0/24 test range. No
+// traffic leaves these namespaces. Needs root; skipped otherwise.
+#include "app/Engine.h"
+#include "lan/LanMessage.h"
+#include "lan/LanService.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace morvane::lan {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::runCommand;
+using test::TempDir;
+
+bool sh(const std::string& command) {
+  int status = 0;
+  runCommand(command + " 2>&1", &status);
+  return status == 0;
+}
+
+// Runs `work` on a thread that has entered namespace `ns`; threads it starts stay there.
+void inNamespace(const std::string& ns, const std::function<void()>& work) {
+  std::thread([&] {
+    int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << ns;
+    ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0) << ns;
+    ::close(fd);
+    work();
+  }).join();
+}
+
+// A bridge namespace and host namespaces joined to it.
+class Lab {
+public:
+  Lab() : tag_(std::to_string(::getpid())) {
+    ok_ = sh("ip netns add " + bridge()) && sh("ip -n " + bridge() + " link add br0 type bridge") &&
+          sh("ip -n " + bridge() + " link set br0 up");
+  }
+  ~Lab() {
+    for (const auto& ns : hosts_) sh("ip netns del " + ns);
+    sh("ip netns del " + bridge());
+  }
+  bool ok() const { return ok_; }
+  std::string bridge() const { return "mvbr" + tag_; }
+  std::string host(int n) const { return "mvh" + std::to_string(n) + "-" + tag_; }
+
+  // Adds adapter `dev` with 192.0.2.<last>/24 to host n (creating the host on first use).
+  bool addAdapter(int n, const std::string& dev, int last) {
+    std::string ns = host(n);
+    if (std::find(hosts_.begin(), hosts_.end(), ns) == hosts_.end()) {
+      if (!sh("ip netns add " + ns) || !sh("ip -n " + ns + " link set lo up")) return false;
+      hosts_.push_back(ns);
+    }
+    std::string port = "p" + std::to_string(n) + dev;
+    return sh("ip -n " + bridge() + " link add " + port + " type veth peer name " + dev +
+              " netns " + ns) &&
+           sh("ip -n " + bridge() + " link set " + port + " master br0 up") &&
+           sh("ip -n " + ns + " addr add 192.0.2." + std::to_string(last) +
+              "/24 broadcast 192.0.2.255 dev " + dev) &&
+           sh("ip -n " + ns + " link set " + dev + " up");
+  }
+  bool setLink(int n, const std::string& dev, bool up) {
+    return sh("ip -n " + host(n) + " link set " + dev + (up ? " up" : " down"));
+  }
+
+private:
+  std::string tag_;
+  bool ok_ = false;
+  std::vector<std::string> hosts_;
+};
+
+// One real peer: an engine whose LAN thread, sockets and adapter table live in a host
+// namespace.
+struct Peer {
+  Peer(Lab& lab, int n, const std::string& name) {
+    engine = std::make_unique<Engine>(EngineOptions{dir.path() + "/home", dir.path() + "/data", {}});
+    LanOptions options;
+    options.pcName = name;
+    options.machineIdFile = dir.write("machine-id", "machine of " + name + "\n");
+    engine->lan().configure(options);
+    engine->state().ProgramRunning = true;
+    inNamespace(lab.host(n), [&] { engine->lan().start(); });
+  }
+  LanService& lan() { return engine->lan(); }
+  bool join() { return lan().networkOn() == LanService::NetworkOnResult::On; }
+
+  // The row of the peer called `name`, if listed.
+  std::optional<LanPeerRow> row(const std::string& name) {
+    auto rows = lan().rows();
+    for (size_t i = 1; i < rows.size(); ++i)
+      if (rows[i].name == name) return rows[i];
+    return std::nullopt;
+  }
+
+  TempDir dir;
+  std::unique_ptr<Engine> engine;
+};
+
+// Polls `condition` until it holds or `limit` has passed; returns the time it took, or
+// nullopt. The limits are bounds on a hang, not speed goals.
+std::optional<std::chrono::milliseconds> waitFor(std::chrono::milliseconds limit,
+                                                 const std::function<bool()>& condition) {
+  auto start = Clock::now();
+  while (Clock::now() - start < limit) {
+    if (condition()) return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    std::this_thread::sleep_for(20ms);
+  }
+  return std::nullopt;
+}
+
+class LanNetns : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "needs root to create network namespaces";
+    if (!sh("command -v ip")) GTEST_SKIP() << "needs the ip tool (iproute2)";
+    lab_ = std::make_unique<Lab>();
+    ASSERT_TRUE(lab_->ok()) << "cannot create the bridge namespace";
+  }
+  void TearDown() override {
+    peers_.clear();  // engines stop before their namespaces go
+    lab_.reset();
+  }
+  Peer& addPeer(int n, const std::string& name) {
+    peers_.push_back(std::make_unique<Peer>(*lab_, n, name));
+    return *peers_.back();
+  }
+
+  std::unique_ptr<Lab> lab_;
+  std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+TEST_F(LanNetns, PeersListEachOtherAndFollowStateSharesAndLogout) {
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(lab_->addAdapter(n, "eth0", n));
+  Peer& a = addPeer(1, "alpha");
+  Peer& b = addPeer(2, "bravo");
+  Peer& c = addPeer(3, "charlie");
+  ASSERT_TRUE(a.join());
+  ASSERT_TRUE(b.join());
+  ASSERT_TRUE(waitFor(4s, [&] { return a.row("bravo") && b.row("alpha"); }));
+
+  // A newcomer is listed through the answers to its announcement, not a later ping: the
+  // wait stays below the 5-second ping period.
+  auto joinStart = Clock::now();
+  ASSERT_TRUE(c.join());
+  auto joined = waitFor(4s, [&] {
+    return a.row("charlie") && b.row("charlie") && c.row("alpha") && c.row("bravo");
+  });
+  ASSERT_TRUE(joined) << "the newcomer was not listed before the first ping";
+  std::printf("newcomer listed by all %lld ms after it joined\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         Clock::now() - joinStart).count()));
+  EXPECT_EQ(a.row("charlie")->ip, "192.0.2.3");
+  EXPECT_EQ(c.row("alpha")->ip, "192.0.2.1");
+  EXPECT_EQ(c.lan().MyIp(), "192.0.2.3");
+  // Each existing peer sent its share flags to the newcomer.
+  EXPECT_TRUE(waitFor(2s, [&] {
+    auto r = c.row("alpha");
+    return r && r->share == "ShareFileName:NO  ShareFileText:NO";
+  }));
+
+  // State changes propagate; sharing makes the idle state 5.
+  c.lan().setMyStatus(3);
+  EXPECT_TRUE(waitFor(2s, [&] { return a.row("charlie")->state == 3 && b.row("charlie")->state == 3; }));
+  c.lan().saveShareSetting({}, {c.dir.path()});
+  EXPECT_EQ(c.lan().MyStatus(), 3);  // a busy state is kept by Save
+  c.lan().setMyStatus(1);
+  EXPECT_EQ(c.lan().MyStatus(), 5);
+  EXPECT_TRUE(waitFor(2s, [&] { return a.row("charlie")->state == 5; }));
+  c.lan().BrocastShareSetting();
+  EXPECT_TRUE(waitFor(2s, [&] {
+    return a.row("charlie")->share == "ShareFileName:YES  ShareFileText:NO" &&
+           b.row("charlie")->share == "ShareFileName:YES  ShareFileText:NO";
+  }));
+  // Own broadcasts heard back changed nothing of this computer's rows.
+  EXPECT_EQ(c.lan().rows().size(), 3u);
+
+  // [UserOffline] removes at once, well inside a presence window.
+  b.lan().networkOff();
+  EXPECT_TRUE(waitFor(3s, [&] { return !a.row("bravo") && !c.row("bravo"); }));
+  EXPECT_EQ(b.lan().rows().size(), 1u);
+  EXPECT_EQ(b.engine->settings().get("NetworkStatus"), "Off");
+}
+
+TEST_F(LanNetns, AHostWithTwoAdaptersIsHandledOnce) {
+  ASSERT_TRUE(lab_->addAdapter(1, "eth0", 1));
+  ASSERT_TRUE(lab_->addAdapter(1, "eth1", 11));
+  ASSERT_TRUE(lab_->addAdapter(2, "eth0", 2));
+  Peer& a = addPeer(1, "alpha");
+  Peer& b = addPeer(2, "bravo");
+  std::atomic<int> handled{0};
+  b.lan().setHandler(LanCommand::AskForSearch, [&](const ReceivedMessage&) { ++handled; });
+  ASSERT_TRUE(a.join());
+  ASSERT_TRUE(b.join());
+  ASSERT_TRUE(waitFor(4s, [&] { return a.row("bravo") && b.row("alpha"); }));
+  EXPECT_EQ(b.lan().rows().size(), 2u);
+
+  auto before = b.lan().stats();
+  // Two adapters, each to its broadcast address and to 255.255.255.255.
+  EXPECT_EQ(a.lan().brocastStr("[AskForSearch]"), 4u);
+  ASSERT_TRUE(waitFor(2s, [&] { return handled == 1 && b.lan().stats().duplicates >= before.duplicates + 3; }));
+  EXPECT_EQ(a.lan().sendMsgToUsr("192.0.2.2", "[AskForSearch]"), 2u);
+  ASSERT_TRUE(waitFor(2s, [&] { return handled == 2; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(handled, 2);
+}
+
+TEST_F(LanNetns, APeerWhoseLinkGoesDownDisappears) {
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(lab_->addAdapter(n, "eth0", n));
+  Peer& a = addPeer(1, "alpha");
+  Peer& b = addPeer(2, "bravo");
+  Peer& c = addPeer(3, "charlie");
+  ASSERT_TRUE(a.join() && b.join() && c.join());
+  ASSERT_TRUE(waitFor(4s, [&] { return a.row("charlie") && b.row("charlie") && a.row("bravo"); }));
+  ASSERT_TRUE(lab_->setLink(3, "eth0", false));
+  auto gone = waitFor(30s, [&] { return !a.row("charlie") && !b.row("charlie"); });
+  ASSERT_TRUE(gone) << "a silent peer stayed listed";
+  std::printf("silent peer removed after %lld ms\n", static_cast<long long>(gone->count()));
+  // The peers still heard stay.
+  EXPECT_TRUE(a.row("bravo"));
+  EXPECT_TRUE(b.row("alpha"));
+}
+
+TEST_F(LanNetns, StoredStatusAndPortCheckDecideWhetherNetworkingStarts) {
+  ASSERT_TRUE(lab_->addAdapter(1, "eth0", 1));
+  Peer& a = addPeer(1, "alpha");
+  struct Case {
+    std::optional<std::string> stored;
+    bool on;
+  } cases[] = {{"Off", false}, {"off", true}, {"ON", true}, {std::nullopt, true}, {"no", true}};
+  for (const auto& c : cases) {
+    a.lan().networkOff();
+    if (c.stored)
+      a.engine->settings().set("NetworkStatus", *c.stored);
+    else
+      a.engine->settings().write("NetworkStatus", "NetworkStatus", "");
+    a.lan().applyStoredNetworkStatus();
+    EXPECT_EQ(a.lan().networkIsOn(), c.on) << c.stored.value_or("(missing)");
+    EXPECT_EQ(a.engine->settings().get("NetworkStatus"), c.on ? "ON" : "Off");
+  }
+
+  // Another program holding the TCP port keeps networking off with only this computer's row;
+  // the port the user then types is used for this run.
+  a.lan().networkOff();
+  int holder = -1;
+  inNamespace(lab_->host(1), [&] {
+    holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(kLanPort);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ::listen(holder, 1);
+  });
+  EXPECT_EQ(a.lan().networkOn(), LanService::NetworkOnResult::PortInUse);
+  EXPECT_FALSE(a.lan().networkIsOn());
+  EXPECT_EQ(a.lan().rows().size(), 1u);
+  EXPECT_EQ(a.lan().networkOn(parsePortEntry("9863")), LanService::NetworkOnResult::On);
+  EXPECT_EQ(a.lan().port(), 9863);
+  ::close(holder);
+}
+
+TEST_F(LanNetns, TheAnswerToAnAnnouncementGoesToItsSender) {
+  ASSERT_TRUE(lab_->addAdapter(1, "eth0", 1));
+  ASSERT_TRUE(lab_->addAdapter(4, "eth0", 4));
+  Peer& a = addPeer(1, "alpha");
+  ASSERT_TRUE(a.join());
+  std::string answer;
+  inNamespace(lab_->host(4), [&] {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_port = htons(kLanPort);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+    timeval timeout{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // An announcement that names another computer's address as its own.
+    std::string m = setNode("[NewUser]", "UserName", "forger");
+    m = setNode(m, "IP", "192.0.2.9");
+    m = setNode(m, "Status", "1");
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kLanPort);
+    inet_pton(AF_INET, "192.0.2.1", &to.sin_addr);
+    ::sendto(fd, m.data(), m.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    char buffer[kMaxDatagram];
+    for (int i = 0; i < 10 && answer.find("[MyInfo]") == std::string::npos; ++i) {
+      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      answer.assign(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+  });
+  EXPECT_NE(answer.find("[MyInfo]"), std::string::npos) << "no answer reached the sender";
+  EXPECT_EQ(getNode(answer, "UserName"), "alpha");
+  EXPECT_EQ(getNode(answer, "IP"), "192.0.2.1");
+  EXPECT_TRUE(a.row("forger"));  // listed under the address it gave, as peers expect
+}
+
+// Floods peer 1 from host 4 for `duration`: junk and valid-looking [Ping]s with invented
+// addresses, names and times, broadcast and unicast, at a bounded rate.
+size_t flood(Lab& lab, std::chrono::milliseconds duration) {
+  size_t sent = 0;
+  inNamespace(lab.host(4), [&] {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in bcast{}, direct{};
+    bcast.sin_family = direct.sin_family = AF_INET;
+    bcast.sin_port = direct.sin_port = htons(kLanPort);
+    inet_pton(AF_INET, "192.0.2.255", &bcast.sin_addr);
+    inet_pton(AF_INET, "192.0.2.1", &direct.sin_addr);
+    std::mt19937 rng(4);
+    auto end = Clock::now() + duration;
+    while (Clock::now() < end) {
+      for (int i = 0; i < 20; ++i, ++sent) {
+        std::string m;
+        if (i % 2) {
+          m.resize(1 + rng() % 1400);
+          for (char& ch : m) ch = static_cast<char>(rng());
+        } else {
+          std::string ip = "198.51.100." + std::to_string(rng() % 254 + 1);
+          m = setNode("[Ping]", "IP", ip);
+          m = setNode(m, "UserName", "flood" + std::to_string(rng()));
+          m = setNode(m, "Status", "1");
+          m = setNode(m, "HardcodeAndPcName", std::to_string(rng()) + "|x");
+          m = setNode(m, "ExactTime", std::to_string(rng()));
+        }
+        const sockaddr_in& to = i % 4 < 2 ? bcast : direct;
+        ::sendto(fd, m.data(), m.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    ::close(fd);
+  });
+  return sent;
+}
+
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+TEST_F(LanNetns, AFloodFromOneHostLeavesRealPeersListedAndMemoryBounded) {
+  for (int n = 1; n <= 4; ++n) ASSERT_TRUE(lab_->addAdapter(n, "eth0", n));
+  Peer& a = addPeer(1, "alpha");
+  Peer& b = addPeer(2, "bravo");
+  Peer& c = addPeer(3, "charlie");
+  ASSERT_TRUE(a.join() && b.join() && c.join());
+  ASSERT_TRUE(waitFor(4s, [&] { return a.row("bravo") && a.row("charlie") && b.row("alpha"); }));
+
+  // What a window would be asked to redraw during the flood.
+  struct Counter : LanEvents {
+    std::atomic<int> changes{0};
+    void peersChanged() override { ++changes; }
+  } window;
+  a.lan().setEvents(&window);
+
+  // Peer 1 is kept busy for a while (as serving a long search would), so the flood meets a
+  // full queue rather than an idle one.
+  a.lan().setHandler(LanCommand::AskForSearch,
+                     [](const ReceivedMessage&) { std::this_thread::sleep_for(3s); });
+  b.lan().sendMsgToUsr("192.0.2.1", "[AskForSearch]");
+
+  long rssBefore = residentKb();
+  std::atomic<bool> flooding{true};
+  std::atomic<int> missed{0};
+  std::thread watcher([&] {
+    // Presence as a window would see it, sampled through the flood.
+    while (flooding) {
+      if (!a.row("bravo") || !a.row("charlie") || !b.row("alpha")) ++missed;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  size_t sent = flood(*lab_, 10s);
+  flooding = false;
+  watcher.join();
+
+  auto stats = a.lan().stats();
+  std::printf("flood: %zu datagrams sent; peer 1 received %llu, junk %llu, queue dropped %llu, "
+              "peak queue %zu bytes, rows %zu (refused %llu), window updates %d, RSS %ld -> %ld kB\n",
+              sent, (unsigned long long)stats.received, (unsigned long long)stats.junk,
+              (unsigned long long)stats.queue.dropped, stats.queue.peakBytes, stats.rows,
+              (unsigned long long)stats.rowsRefused, window.changes.load(), rssBefore,
+              residentKb());
+  a.lan().setEvents(nullptr);
+  EXPECT_EQ(missed, 0) << "a real peer vanished from a list during the flood";
+  // Only new rows (at most the flooding host's share) and expiries reach the window.
+  EXPECT_LE(window.changes, static_cast<int>(2 * PeerList::kRowsPerSource));
+  EXPECT_TRUE(a.row("bravo") && a.row("charlie") && b.row("alpha") && c.row("alpha"));
+  EXPECT_GT(stats.junk, 0u);
+  EXPECT_GT(stats.queue.dropped, 0u);
+  // The overflow is logged, once per overflow rather than once per dropped message.
+  std::string log = test::readFile(a.engine->log().path());
+  EXPECT_NE(log.find("LAN message queue full"), std::string::npos);
+  EXPECT_LT(log.size(), 4096u);
+  EXPECT_LE(stats.queue.peakBytes, LanMessageQueue::Limits{}.totalBytes);
+  EXPECT_LE(stats.rows, 3 + PeerList::kRowsPerSource);
+  EXPECT_LE(stats.dedupSenders, DuplicateFilter::kMaxSenders);
+  EXPECT_LE(stats.heardPeers, stats.rows);
+}
+
+TEST_F(LanNetns, CommandLineDaemonIsHeardByLanPeers) {
+  ASSERT_TRUE(lab_->addAdapter(1, "eth0", 1));
+  ASSERT_TRUE(lab_->addAdapter(2, "eth0", 2));
+  TempDir dir;
+  std::string cli = std::string(MORVANE_BIN_DIR) + "/morvane-cli";
+  pid_t daemon = ::fork();
+  ASSERT_GE(daemon, 0);
+  if (daemon == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execlp("ip", "ip", "netns", "exec", lab_->host(1).c_str(), cli.c_str(), "--home",
+             (dir.path() + "/h1").c_str(), "--data", (dir.path() + "/d1").c_str(), "daemon",
+             "--lan", "--name", "cli-daemon", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(500ms);
+  int status = 0;
+  std::string out = runCommand("ip netns exec " + lab_->host(2) + " " + cli + " --home " +
+                                   dir.path() + "/h2 --data " + dir.path() +
+                                   "/d2 lan peers --wait 2 --name listener",
+                               &status);
+  ::kill(daemon, SIGTERM);
+  int daemonStatus = 0;
+  ::waitpid(daemon, &daemonStatus, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "cli-daemon\t192.0.2.1\t1\tShareFileName:NO  ShareFileText:NO\n");
+  EXPECT_TRUE(WIFEXITED(daemonStatus) && WEXITSTATUS(daemonStatus) == 0);
+  // A one-off listen leaves the stored choice alone; the daemon records that it is on.
+  EXPECT_EQ(test::readFile(dir.path() + "/h2/Setting.ini").find("NetworkStatus"), std::string::npos);
+  EXPECT_NE(test::readFile(dir.path() + "/h1/Setting.ini").find("NetworkStatus=ON"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvane::lan

@@ -1,0 +1,199 @@
+#include "app/Engine.h"
+#include "lan/LanMessage.h"
+#include "lan/LanService.h"
+#include "platform/NetworkAdapters.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace morvane::lan {
+namespace {
+
+using test::TempDir;
+
+// The receive path and presence handlers of one peer, fed datagrams directly (networking
+// stays off, so nothing is sent back).
+class LanPresence : public ::testing::Test {
+protected:
+  LanPresence() : engine_(EngineOptions{dir_.path() + "/home", dir_.path() + "/data", {}}) {
+    LanOptions options;
+    options.pcName = "me";
+    options.myIp = "192.0.2.1";
+    options.machineIdFile = dir_.write("machine-id", "0123\n");
+    lan().configure(options);
+    engine_.state().ProgramRunning = true;
+    lan().start();
+  }
+
+  LanService& lan() { return engine_.lan(); }
+
+  void feed(const std::string& message, const std::string& sourceIp,
+            const std::string& sender = "", const std::string& exactTime = "") {
+    std::string m = message;
+    std::string who = sender.empty() ? "peer-" + sourceIp : sender;
+    m = setNode(m, "HardcodeAndPcName", "abc|" + who);
+    m = setNode(m, "ExactTime", exactTime.empty() ? std::to_string(++clock_) : exactTime);
+    uint32_t source = 0;
+    platform::parseIpv4(sourceIp, source);
+    lan().receiveDatagram(m, source);
+    lan().dispatchPending();
+  }
+
+  // Rows as "caption ip share state", share and state "-" when absent.
+  std::string table() {
+    std::string out;
+    for (const auto& r : lan().rows()) {
+      if (!out.empty()) out += "; ";
+      out += r.name + " " + r.ip + " " + (r.share ? "[" + *r.share + "]" : "-") + " " +
+             (r.state ? std::to_string(*r.state) : "-");
+    }
+    return out;
+  }
+
+  TempDir dir_;
+  Engine engine_;
+  long clock_ = 1000;
+};
+
+std::string msg(const char* command, std::initializer_list<std::pair<const char*, const char*>> fields) {
+  std::string m = command;
+  for (const auto& [name, value] : fields) m = setNode(m, name, value);
+  return m;
+}
+
+TEST_F(LanPresence, HandlersKeepTheRowsAsPeersComeAndGo) {
+  struct Step {
+    std::string message;
+    const char* source;
+    const char* rows;  // after the step
+  } steps[] = {
+      {msg("[NewUser]", {{"UserName", "alpha"}, {"IP", "192.0.2.2"}, {"HardCode", "h"}, {"Status", "1"}}),
+       "192.0.2.2", "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1"},
+      // A [NewUser] from a listed address adds nothing.
+      {msg("[NewUser]", {{"UserName", "again"}, {"IP", "192.0.2.2"}, {"Status", "5"}}),
+       "192.0.2.2", "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1"},
+      // A non-numeric Status counts as 0 for [NewUser].
+      {msg("[NewUser]", {{"UserName", "beta"}, {"IP", "192.0.2.3"}, {"Status", "x"}}),
+       "192.0.2.3", "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1; beta 192.0.2.3 [] 0"},
+      // A [Ping] from an unlisted computer adds it without a Share text; 2 for a bad Status.
+      {msg("[Ping]", {{"IP", "192.0.2.4"}, {"UserName", "gamma"}, {"Status", ""}}),
+       "192.0.2.4",
+       "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1; beta 192.0.2.3 [] 0; gamma 192.0.2.4 - 2"},
+      // [MyInfo] with a listed name adds nothing, even from another address.
+      {msg("[MyInfo]", {{"UserName", "alpha"}, {"IP", "192.0.2.9"}, {"Status", "1"}}),
+       "192.0.2.9",
+       "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1; beta 192.0.2.3 [] 0; gamma 192.0.2.4 - 2"},
+      // [StateChange] sets the icon; [ShareSetting] fills only rows that have a Share item.
+      {msg("[StateChange]", {{"IP", "192.0.2.3"}, {"Status", "5"}}), "192.0.2.3",
+       "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1; beta 192.0.2.3 [] 5; gamma 192.0.2.4 - 2"},
+      {msg("[ShareSetting]", {{"IP", "192.0.2.3"}, {"ShareFileName", "YES"}, {"ShareFileText", "NO"}}),
+       "192.0.2.3",
+       "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1; beta 192.0.2.3 [ShareFileName:YES  "
+       "ShareFileText:NO] 5; gamma 192.0.2.4 - 2"},
+      {msg("[ShareSetting]", {{"IP", "192.0.2.4"}, {"ShareFileName", "YES"}, {"ShareFileText", "YES"}}),
+       "192.0.2.4",
+       "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1; beta 192.0.2.3 [ShareFileName:YES  "
+       "ShareFileText:NO] 5; gamma 192.0.2.4 - 2"},
+      // [MyInfo] adds a new name, with no icon when Status is not a number.
+      {msg("[MyInfo]", {{"UserName", "delta"}, {"IP", "192.0.2.5"}, {"Status", "?"}}), "192.0.2.5",
+       "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [] 1; beta 192.0.2.3 [ShareFileName:YES  "
+       "ShareFileText:NO] 5; gamma 192.0.2.4 - 2; delta 192.0.2.5 [] -"},
+      // [UserOffline] removes at once.
+      {msg("[UserOffline]", {{"IP", "192.0.2.2"}}), "192.0.2.2",
+       "me(My PC) 192.0.2.1 - 0; beta 192.0.2.3 [ShareFileName:YES  ShareFileText:NO] 5; "
+       "gamma 192.0.2.4 - 2; delta 192.0.2.5 [] -"},
+      // Own broadcasts heard back change nothing.
+      {msg("[NewUser]", {{"UserName", "me"}, {"IP", "192.0.2.1"}, {"Status", "1"}}), "192.0.2.1",
+       "me(My PC) 192.0.2.1 - 0; beta 192.0.2.3 [ShareFileName:YES  ShareFileText:NO] 5; "
+       "gamma 192.0.2.4 - 2; delta 192.0.2.5 [] -"},
+      {msg("[Ping]", {{"IP", "192.0.2.1"}, {"UserName", "me"}, {"Status", "1"}}), "192.0.2.1",
+       "me(My PC) 192.0.2.1 - 0; beta 192.0.2.3 [ShareFileName:YES  ShareFileText:NO] 5; "
+       "gamma 192.0.2.4 - 2; delta 192.0.2.5 [] -"},
+      {msg("[StateChange]", {{"IP", "192.0.2.1"}, {"Status", "3"}}), "192.0.2.1",
+       "me(My PC) 192.0.2.1 - 0; beta 192.0.2.3 [ShareFileName:YES  ShareFileText:NO] 5; "
+       "gamma 192.0.2.4 - 2; delta 192.0.2.5 [] -"},
+      {msg("[UserOffline]", {{"IP", "192.0.2.1"}}), "192.0.2.1",
+       "me(My PC) 192.0.2.1 - 0; beta 192.0.2.3 [ShareFileName:YES  ShareFileText:NO] 5; "
+       "gamma 192.0.2.4 - 2; delta 192.0.2.5 [] -"},
+      // An address field that is not an IPv4 address lists nothing.
+      {msg("[Ping]", {{"IP", "not an address"}, {"UserName", "x"}}), "192.0.2.7",
+       "me(My PC) 192.0.2.1 - 0; beta 192.0.2.3 [ShareFileName:YES  ShareFileText:NO] 5; "
+       "gamma 192.0.2.4 - 2; delta 192.0.2.5 [] -"},
+  };
+  for (const auto& s : steps) {
+    feed(s.message, s.source);
+    EXPECT_EQ(table(), s.rows) << s.message;
+  }
+}
+
+TEST_F(LanPresence, CopiesAreHandledOnceAndRepeatsAgain) {
+  std::string ping = msg("[Ping]", {{"IP", "192.0.2.2"}, {"UserName", "alpha"}, {"Status", "1"}});
+  std::string offline = msg("[UserOffline]", {{"IP", "192.0.2.2"}});
+  feed(ping, "192.0.2.2", "alpha", "7");
+  feed(offline, "192.0.2.2", "alpha", "8");
+  EXPECT_EQ(lan().rows().size(), 1u);
+  // The copy of the first ping (second adapter) is dropped; a new ping adds the row again.
+  feed(ping, "192.0.2.12", "alpha", "7");
+  EXPECT_EQ(lan().rows().size(), 1u);
+  feed(ping, "192.0.2.2", "alpha", "9");
+  EXPECT_EQ(lan().rows().size(), 2u);
+  EXPECT_EQ(lan().stats().duplicates, 1u);
+}
+
+TEST_F(LanPresence, PeersNotHeardWithinAWindowAreDropped) {
+  feed(msg("[Ping]", {{"IP", "192.0.2.2"}, {"UserName", "a"}}), "192.0.2.2");
+  feed(msg("[Ping]", {{"IP", "192.0.2.3"}, {"UserName", "b"}}), "192.0.2.3");
+  lan().checkOnlineOrNot();  // both heard in this window
+  EXPECT_EQ(lan().rows().size(), 3u);
+  feed(msg("[Ping]", {{"IP", "192.0.2.3"}, {"UserName", "b"}}), "192.0.2.3");
+  lan().checkOnlineOrNot();
+  ASSERT_EQ(lan().rows().size(), 2u);
+  EXPECT_EQ(lan().rows()[1].name, "b");
+}
+
+TEST_F(LanPresence, JunkIsDroppedBeforeItIsQueued) {
+  const std::string junk[] = {std::string("[Ping]\xff", 7), std::string("[Ping]\0x", 8),
+                              "no command at all", "[ping][IP]%u0031[IP]", ""};
+  for (const auto& j : junk) lan().receiveDatagram(j, 0x0A000002);
+  auto stats = lan().stats();
+  EXPECT_EQ(stats.junk, 5u);
+  EXPECT_EQ(stats.queue.pushed, 0u);
+}
+
+TEST_F(LanPresence, OneSourceCannotFillThePeerTable) {
+  for (int i = 0; i < 50; ++i) {
+    std::string ip = "198.51.100." + std::to_string(i + 1);
+    feed(msg("[Ping]", {{"IP", ip.c_str()}, {"UserName", "fake"}}), "192.0.2.66");
+  }
+  EXPECT_EQ(lan().rows().size(), 1 + PeerList::kRowsPerSource);
+  for (int i = 0; i < 300; ++i) {
+    std::string ip = "203.0." + std::to_string(113 + i / 250) + "." + std::to_string(i % 250 + 1);
+    std::string source = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+    feed(msg("[NewUser]", {{"IP", ip.c_str()}, {"UserName", ip.c_str()}}), source);
+  }
+  EXPECT_EQ(lan().rows().size(), PeerList::kMaxRows);
+  EXPECT_GT(lan().stats().rowsRefused, 0u);
+}
+
+TEST_F(LanPresence, DatagramsAfterProgramEndAreDropped) {
+  engine_.state().ProgramRunning = false;
+  feed(msg("[Ping]", {{"IP", "192.0.2.2"}, {"UserName", "a"}}), "192.0.2.2");
+  EXPECT_EQ(lan().rows().size(), 1u);
+  EXPECT_EQ(lan().stats().received, 0u);
+}
+
+TEST(LanPort, PromptEntriesMustBePortNumbers) {
+  struct Case {
+    const char* entry;
+    std::optional<uint16_t> port;
+  } cases[] = {{"9863", 9863}, {"", std::nullopt}, {"98a2", std::nullopt},
+               {" 9863", std::nullopt}, {"-1", std::nullopt}, {"0", std::nullopt},
+               {"65535", 65535}, {"65536", std::nullopt}, {"0000080", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(parsePortEntry(c.entry), c.port) << c.entry;
+  EXPECT_EQ(portInUseMessage(9862), "Morvane default port 9862 is using by other program");
+  EXPECT_EQ(portPromptText(9862),
+            "Morvane default port 9862 is using by other program,enter new port");
+}
+
+}  // namespace
+}  // namespace morvane::lan

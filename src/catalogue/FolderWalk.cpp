@@ -1,5 +1,7 @@
 #include "catalogue/FolderWalk.h"
 
+#include "catalogue/LocalTimeCache.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,29 +29,6 @@ bool isSkippedFolderName(std::string_view name) {
 }
 
 namespace {
-
-// localtime_r costs a lock and a time-zone check per call; a walk meets the same hours again
-// and again. Cached per UTC hour, used only where the zone's offset is whole hours.
-class LocalTimeCache {
-public:
-  DosDateTime dos(time_t t) {
-    time_t hour = t - ((t % 3600) + 3600) % 3600;
-    if (hour != hour_) {
-      hour_ = hour;
-      base_ = localDateTimeOf(hour);
-    }
-    if (base_.minute != 0 || base_.second != 0) return dosDateTimeOf(t);
-    LocalDateTime l = base_;
-    auto rem = static_cast<int>(t - hour);
-    l.minute = rem / 60;
-    l.second = rem % 60;
-    return packDosDateTime(l);
-  }
-
-private:
-  time_t hour_ = -1;
-  LocalDateTime base_;
-};
 
 struct WalkEntry {
   uint32_t nameOffset = 0;

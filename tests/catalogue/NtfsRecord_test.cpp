@@ -89,9 +89,19 @@ private:
   size_t offset_;
 };
 
-std::optional<FileRecordInfo> decode(std::vector<uint8_t> bytes) {
+// The decoded record with its name as UTF-8 (the decoder's name points into the record).
+struct Decoded : FileRecordInfo {
+  std::string text;
+};
+std::optional<Decoded> decode(std::vector<uint8_t> bytes) {
   if (!applyFixups(bytes, 512)) return std::nullopt;
-  return ReadFileRecord(bytes);
+  auto info = ReadFileRecord(bytes);
+  if (!info) return std::nullopt;
+  Decoded d;
+  static_cast<FileRecordInfo&>(d) = *info;
+  d.text = utf8OfUtf16le(info->name);
+  d.name = {};
+  return d;
 }
 
 TEST(NtfsRecord, DecodesNamesParentsSizesAndTimes) {
@@ -103,7 +113,7 @@ TEST(NtfsRecord, DecodesNamesParentsSizesAndTimes) {
                          .residentData(300)
                          .finish());
   ASSERT_TRUE(info);
-  EXPECT_EQ(info->name, u"Report for 2024.txt") << "the last name that is not a DOS name";
+  EXPECT_EQ(info->text, "Report for 2024.txt") << "the last name that is not a DOS name";
   EXPECT_EQ(info->parent, 42u) << "the parent of the last name of any kind";
   EXPECT_EQ(info->size, 300);
   EXPECT_EQ(info->lastWrite, 133000000000000000ull);
@@ -123,12 +133,14 @@ TEST(NtfsRecord, DecodesNamesParentsSizesAndTimes) {
 
   auto dosOnly = decode(RecordBuilder().fileName(5, u"ONLYDOS.TXT", 2).finish());
   ASSERT_TRUE(dosOnly);
-  EXPECT_EQ(dosOnly->name, u"ONLYDOS.TXT");
+  EXPECT_EQ(dosOnly->text, "ONLYDOS.TXT");
 
   auto nameless = decode(RecordBuilder().residentData(3).finish());
   ASSERT_TRUE(nameless);
   EXPECT_FALSE(nameless->hasFileName);
   EXPECT_EQ(unnamedRecordName(77), "\\$### ID=77 ###");
+  const uint8_t surrogates[] = {0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xD8, 'a', 0};  // pair, lone half
+  EXPECT_EQ(utf8OfUtf16le(surrogates), "\xF0\x9F\x98\x80\xEF\xBF\xBD" "a");
 }
 
 // Hostile records: each must give a clear answer and never read outside the record (ASan and
@@ -138,18 +150,18 @@ TEST(NtfsRecord, HostileRecords) {
     const char* what;
     std::function<std::vector<uint8_t>()> make;
     bool valid;
-    std::u16string name;
+    std::string name;
   } cases[] = {
       {"attribute length 0 ends the walk",
-       [] { return RecordBuilder().fileName(5, u"a", 1).rawAttribute(0x30, 0).finish(); }, true, u"a"},
+       [] { return RecordBuilder().fileName(5, u"a", 1).rawAttribute(0x30, 0).finish(); }, true, "a"},
       {"attribute length past the end",
-       [] { return RecordBuilder().rawAttribute(0x30, 5000).finish(); }, true, u""},
+       [] { return RecordBuilder().rawAttribute(0x30, 5000).finish(); }, true, ""},
       {"attribute length whose low 16 bits are 0",
-       [] { return RecordBuilder().rawAttribute(0x10, 0x10000).finish(); }, true, u""},
+       [] { return RecordBuilder().rawAttribute(0x10, 0x10000).finish(); }, true, ""},
       {"first attribute offset over 1023",
-       [] { RecordBuilder b; b.put16(20, 1024); return b.finish(); }, false, u""},
+       [] { RecordBuilder b; b.put16(20, 1024); return b.finish(); }, false, ""},
       {"first attribute offset at the very end",
-       [] { RecordBuilder b; b.put16(20, 1020); return b.finish(); }, true, u""},
+       [] { RecordBuilder b; b.put16(20, 1020); return b.finish(); }, true, ""},
       {"name length past the record",
        [] {
          RecordBuilder b;
@@ -158,19 +170,19 @@ TEST(NtfsRecord, HostileRecords) {
          auto r = b.finish();
          r.resize(1024);
          return r;
-       }, true, u""},
-      {"bad signature", [] { auto r = RecordBuilder().finish(); r[0] = 'B'; return r; }, false, u""},
+       }, true, ""},
+      {"bad signature", [] { auto r = RecordBuilder().finish(); r[0] = 'B'; return r; }, false, ""},
       {"torn sector (fix-up mismatch)",
-       [] { auto r = RecordBuilder().fileName(5, u"t", 1).finish(); r[1022] = 8; return r; }, false, u""},
+       [] { auto r = RecordBuilder().fileName(5, u"t", 1).finish(); r[1022] = 8; return r; }, false, ""},
       {"update sequence array past the record",
-       [] { auto r = RecordBuilder().finish(); r[4] = 0xFE; r[5] = 0x03; return r; }, false, u""},
+       [] { auto r = RecordBuilder().finish(); r[4] = 0xFE; r[5] = 0x03; return r; }, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto info = decode(c.make());
     EXPECT_EQ(info.has_value(), c.valid);
     if (info) {
-      EXPECT_EQ(info->name, c.name);
+      EXPECT_EQ(info->text, c.name);
     }
   }
 }

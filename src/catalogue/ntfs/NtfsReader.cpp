@@ -24,6 +24,8 @@ bool ReadNtfsVolume(DriveLoad& load, const std::string& device, std::string* err
   auto& folders = load.folders().FolderArr;
   DosDateTime loadTime = nowDosDateTime();
   std::vector<uint8_t> chunk;
+  std::string name;
+  LocalTimeCache times;
   const uint32_t size = volume.recordSize();
   // From the highest record down, in chunks read front to back.
   for (uint64_t end = total; end > 0;) {
@@ -37,10 +39,12 @@ bool ReadNtfsVolume(DriveLoad& load, const std::string& device, std::string* err
       if (!applyFixups(record, volume.sectorSize())) continue;
       auto info = ReadFileRecord(record);
       if (!info || !info->inUse || info->baseRecord != 0) continue;
-      std::string name =
-          info->hasFileName && !info->name.empty() ? utf8Of(info->name) : unnamedRecordName(n);
+      if (info->hasFileName && !info->name.empty())
+        utf8OfUtf16le(info->name, name);
+      else
+        name = unnamedRecordName(n);
       int32_t parent = info->hasFileName ? int32_t(info->parent) : 5;
-      DosDateTime time = ntfsDosDateTime(info->lastWrite, loadTime);
+      DosDateTime time = ntfsDosDateTime(info->lastWrite, loadTime, &times);
       if (info->isFolder) {
         if (folders.size() < n + 1) folders.resize(size_t(n) + 100);
         FolderInfo& slot = folders[size_t(n)];

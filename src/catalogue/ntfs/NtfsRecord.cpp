@@ -69,7 +69,7 @@ std::optional<FileRecordInfo> ReadFileRecord(std::span<const uint8_t> r) {
   readAt(r, 32, info.baseRecord);
   info.baseRecord &= 0xFFFFFFFFFFFFull;
   bool sawData = false;
-  std::u16string dosName;
+  std::span<const uint8_t> dosName;
   forEachAttribute(r, [&](size_t off, uint32_t type, uint32_t length) {
     auto attr = r.subspan(off, length);
     uint8_t nonResident = attr[8];
@@ -98,15 +98,13 @@ std::optional<FileRecordInfo> ReadFileRecord(std::span<const uint8_t> r) {
         !readAt(value, 65, space))
       return;
     if (value.size() < 66 + size_t(count) * 2) return;
-    std::u16string name(count, u'\0');
-    std::memcpy(name.data(), value.data() + 66, size_t(count) * 2);
-    (space == kDosNamespace ? dosName : info.name) = std::move(name);
+    (space == kDosNamespace ? dosName : info.name) = value.subspan(66, size_t(count) * 2);
     info.hasFileName = true;
     info.parent = static_cast<uint32_t>(parent);
     if (!sawData) info.size = int64_t(size);
   });
   // A record named only in the DOS namespace is still found by that name.
-  if (info.name.empty()) info.name = std::move(dosName);
+  if (info.name.empty()) info.name = dosName;
   return info;
 }
 
@@ -173,20 +171,24 @@ std::string unnamedRecordName(uint64_t recordNumber) {
   return "\\$### ID=" + std::to_string(recordNumber) + " ###";
 }
 
-std::string utf8Of(const std::u16string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+void utf8OfUtf16le(std::span<const uint8_t> b, std::string& out) {
+  out.clear();
+  size_t units = b.size() / 2;
+  auto unit = [&b](size_t i) -> uint32_t { return uint32_t(b[2 * i]) | uint32_t(b[2 * i + 1]) << 8; };
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t c = unit(i);
+    if (c < 0x80) {
+      out += char(c);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+        unit(i + 1) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
+    if (c < 0x800) {
       out += char(0xC0 | (c >> 6));
       out += char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
@@ -200,6 +202,11 @@ std::string utf8Of(const std::u16string& s) {
       out += char(0x80 | (c & 0x3F));
     }
   }
+}
+
+std::string utf8OfUtf16le(std::span<const uint8_t> text) {
+  std::string out;
+  utf8OfUtf16le(text, out);
   return out;
 }
 

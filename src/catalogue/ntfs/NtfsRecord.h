@@ -22,7 +22,9 @@ struct FileRecordInfo {
   bool inUse = false;
   bool isFolder = false;
   bool hasFileName = false;
-  std::u16string name;  // from the last $FILE_NAME that is not a DOS 8.3 name (else the DOS one)
+  // UTF-16LE bytes inside the record, from the last $FILE_NAME that is not a DOS 8.3 name (else
+  // the DOS one); valid while the record's buffer is.
+  std::span<const uint8_t> name;
   uint32_t parent = 5;  // from the last $FILE_NAME of any namespace
   int64_t size = 0;     // first $DATA; the $FILE_NAME size when there is none in this record
   uint64_t lastWrite = 0;  // $STANDARD_INFORMATION last-write FILETIME (UTC)
@@ -56,7 +58,8 @@ std::vector<RawAttribute> recordAttributes(std::span<const uint8_t> record);
 // The catalogue's name of a record without $FILE_NAME: "\$### ID=<n> ###".
 std::string unnamedRecordName(uint64_t recordNumber);
 
-// UTF-8 of UTF-16 text; unpaired surrogates become U+FFFD.
-std::string utf8Of(const std::u16string& text);
+// Replaces out with the UTF-8 of UTF-16LE bytes; unpaired surrogates become U+FFFD.
+void utf8OfUtf16le(std::span<const uint8_t> text, std::string& out);
+std::string utf8OfUtf16le(std::span<const uint8_t> text);
 
 }  // namespace morvane

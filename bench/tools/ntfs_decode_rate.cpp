@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     CatalogueTables t;
     t.DriveLetters.push_back("/");
     t.DriveFolders.emplace_back();
-    DriveLoad load{t, 0, 0, {}, {}};
+    DriveLoad load{t, 0, 0, {}, {}, {}};
     auto start = std::chrono::steady_clock::now();
     std::string error;
     if (!ReadNtfsVolume(load, argv[1], &error)) {

@@ -11,6 +11,8 @@
 namespace morvane {
 namespace {
 
+constexpr size_t kFirstNewFolder = 16;
+
 std::string_view lastComponent(std::string_view path) {
   auto slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -76,6 +78,9 @@ int32_t Catalogue::resolveFolder(int32_t d, std::string_view folder, bool create
       auto st = statPath(full);
       if (!st || !st->isFolder) return -1;
       auto& arr = tables_.DriveFolders[size_t(d)].FolderArr;
+      // New numbers stay clear of the root (5) and of NTFS's system records (below 16), whose
+      // contents must keep their dropped paths.
+      if (arr.size() < kFirstNewFolder) arr.resize(kFirstNewFolder);
       FolderInfo slot;
       slot.FolderName = tables_.names.add(part);
       slot.ParentNUm = number;

@@ -17,6 +17,8 @@ struct DriveLoad {
   std::function<void(uint64_t files)> progress;
   // True once the load must end (program exit).
   std::function<bool()> stopRequested;
+  // Diagnostics for the debug log (optional).
+  std::function<void(const std::string&)> log;
 
   FolderRecord& folders() { return tables.DriveFolders[static_cast<size_t>(drive)]; }
   bool stopping() const { return stopRequested && stopRequested(); }

@@ -2,6 +2,7 @@
 // compared with what find saw on the mounted volume.
 #include "catalogue/Catalogue.h"
 #include "catalogue/ntfs/NtfsReader.h"
+#include "platform/ChangeNotifier.h"
 #include "support/TempDir.h"
 
 #include <sys/time.h>
@@ -215,6 +216,47 @@ TEST_F(NtfsImageTest, LoopDeviceIsDiscoveredAndReadOrWalkedWhenUnreadable) {
     // The walk skips folders beginning with "."; the NTFS reader skips nothing.
     EXPECT_EQ(names.count(root + ".hidden/only-ntfs-sees-me.txt"), readable ? 1u : 0u);
   }
+}
+
+// Change tracking on a drive read from its master file table: folders made during the run get
+// numbers that collide neither with the root nor with the volume's system records.
+TEST_F(NtfsImageTest, ChangesFollowOnAnNtfsDrive) {
+  mount(image);
+  write("a/x.txt", 1);
+  unmount();
+  mount(image);
+  RunState state;
+  Catalogue catalogue(state);
+  const std::string root = mountPoint + "/";
+  catalogue.LoadCatalogue({DriveMount{root, image}}, nullptr);
+  ASSERT_TRUE(state.CatalogueLoaded);
+  ChangeQueue queue;
+  std::string error;
+  auto notifier = startChangeNotifier(queue, {mountPoint}, &error);
+  ASSERT_TRUE(notifier) << error;
+
+  write("new/inner/f.txt", 3);
+  fs::rename(m("a/x.txt"), m("a/y.txt"));
+  std::string sentinel = m("zz-sentinel");
+  write("zz-sentinel", 0);
+  for (;;) {
+    auto e = queue.pop(std::chrono::seconds(10));
+    ASSERT_TRUE(e) << "no sentinel from " << notifier->mechanism();
+    catalogue.applyChange(*e);
+    if (e->kind == ChangeEvent::Kind::Created && e->path == sentinel) break;
+  }
+  notifier->stop();
+  std::shared_lock lock(catalogue.CatalogueLock());
+  const CatalogueTables& t = catalogue.tables();
+  std::set<std::string> files;
+  for (const auto& f : t.FileInfoArr)
+    if (f.fileName.length) files.insert(filePath(t, f));
+  EXPECT_EQ(files.count(m("new/inner/f.txt")), 1u);
+  EXPECT_EQ(files.count(m("a/y.txt")), 1u);
+  EXPECT_EQ(files.count(m("a/x.txt")), 0u);
+  const auto& arr = t.DriveFolders[0].FolderArr;
+  for (size_t n = 0; n < 16 && n < arr.size(); ++n)
+    EXPECT_EQ(arr[n].FolderName.length, 0) << "slot " << n << " must stay empty";
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ bool ReadNtfsVolume(DriveLoad& load, const std::string& device, std::string* err
         name = unnamedRecordName(n);
       int32_t parent = info->hasFileName ? int32_t(info->parent) : 5;
       DosDateTime time = ntfsDosDateTime(info->lastWrite, loadTime, &times);
+      if (info->lastWrite >> 63 && !info->isFolder && load.log)
+        load.log(std::to_string(uint32_t(info->lastWrite)));
       if (info->isFolder) {
         if (folders.size() < n + 1) folders.resize(size_t(n) + 100);
         FolderInfo& slot = folders[size_t(n)];

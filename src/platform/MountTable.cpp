@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -153,7 +154,10 @@ std::vector<DriveMount> catalogueDrives(const std::vector<std::string>& given) {
   if (roots.empty()) return discoverLocalDrives(mounts);
   std::vector<DriveMount> out;
   for (auto& r : roots) {
-    DriveMount d{withSlash(r), {}};
+    // Paths from change events are absolute and resolved; so must the roots be.
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(r, ec), ec);
+    DriveMount d{withSlash(ec ? r : canonical.string()), {}};
     for (const auto& m : mounts)
       if (withSlash(m.mountPoint) == d.root && m.root == "/" && isNtfsMount(m))
         d.ntfsDevice = m.source;

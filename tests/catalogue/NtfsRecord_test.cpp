@@ -1,14 +1,19 @@
 #include "catalogue/ntfs/NtfsRecord.h"
 #include "catalogue/ntfs/NtfsTime.h"
 #include "catalogue/ntfs/NtfsVolume.h"
+#include "catalogue/ntfs/NtfsReader.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace morvane {
 namespace {
+
+using test::TempDir;
 
 // Builds a 1024-byte file record the way NTFS lays it out, with its update sequence applied.
 class RecordBuilder {
@@ -48,6 +53,25 @@ public:
     put64(start + 48, size);
     offset_ += 72;
     return *this;
+  }
+  RecordBuilder& nonResident(uint32_t type, uint64_t firstVcn, uint64_t lastVcn, uint64_t size,
+                             const std::vector<uint8_t>& runs) {
+    size_t start = offset_, length = (64 + runs.size() + 7) & ~size_t(7);
+    put32(start, type);
+    put32(start + 4, uint32_t(length));
+    r_[start + 8] = 1;
+    put64(start + 16, firstVcn);
+    put64(start + 24, lastVcn);
+    put16(start + 32, 64);
+    put64(start + 40, size);
+    put64(start + 48, size);
+    put64(start + 56, size);
+    std::memcpy(r_.data() + start + 64, runs.data(), runs.size());
+    offset_ += length;
+    return *this;
+  }
+  RecordBuilder& attribute(uint32_t type, const std::vector<uint8_t>& value) {
+    return resident(type, value);
   }
   // Raw attribute header with a chosen length field.
   RecordBuilder& rawAttribute(uint32_t type, uint32_t length) {
@@ -118,7 +142,7 @@ TEST(NtfsRecord, DecodesNamesParentsSizesAndTimes) {
   EXPECT_EQ(info->size, 300);
   EXPECT_EQ(info->lastWrite, 133000000000000000ull);
   EXPECT_FALSE(info->isFolder);
-  EXPECT_EQ(info->baseRecord, 0u);
+  EXPECT_EQ(info->baseReference, 0u);
 
   auto big = decode(RecordBuilder().fileName(5, u"big.bin", 3, 1).nonResidentData(5000000000).finish());
   ASSERT_TRUE(big);
@@ -129,7 +153,7 @@ TEST(NtfsRecord, DecodesNamesParentsSizesAndTimes) {
 
   auto extension = decode(RecordBuilder().base(0xABCD000000001234ull).finish());
   ASSERT_TRUE(extension);
-  EXPECT_EQ(extension->baseRecord, 0x1234u) << "low 48 bits";
+  EXPECT_EQ(extension->baseRecord(), 0x1234u) << "low 48 bits";
 
   auto dosOnly = decode(RecordBuilder().fileName(5, u"ONLYDOS.TXT", 2).finish());
   ASSERT_TRUE(dosOnly);
@@ -210,6 +234,62 @@ TEST(NtfsRecord, DataRuns) {
       EXPECT_EQ((*runs)[i].clusters, c.runs[i].second);
     }
   }
+}
+
+std::vector<uint8_t> bootSector() {
+  std::vector<uint8_t> s(512, 0);
+  std::memcpy(s.data() + 3, "NTFS    ", 8);
+  s[510] = 0x55;
+  s[511] = 0xAA;
+  s[12] = 0x02;  // 512 bytes per sector
+  s[13] = 8;     // 4096-byte clusters
+  s[48] = 4;     // $MFT at cluster 4
+  s[64] = 0xF6;  // 1024-byte records
+  return s;
+}
+
+// A volume whose $MFT lies in two extents, the second named only by an extension record that
+// the $MFT's attribute list points to, as on a large fragmented volume.
+TEST(NtfsVolume, FollowsTheMftIntoExtensionRecords) {
+  std::vector<uint8_t> image(32 * 4096, 0);
+  auto place = [&](uint64_t byte, const std::vector<uint8_t>& bytes) {
+    std::memcpy(image.data() + byte, bytes.data(), bytes.size());
+  };
+  auto recordByte = [](uint64_t n) { return n < 32 ? 4 * 4096 + n * 1024 : 20 * 4096 + (n - 32) * 1024; };
+  place(0, bootSector());
+  std::vector<uint8_t> list(64, 0);
+  auto entry = [&list](size_t at, uint64_t vcn, uint64_t record) {
+    list[at] = 0x80;
+    list[at + 4] = 32;
+    std::memcpy(list.data() + at + 8, &vcn, 8);
+    uint64_t ref = record | (uint64_t(1) << 48);
+    std::memcpy(list.data() + at + 16, &ref, 8);
+  };
+  entry(0, 0, 0);
+  entry(32, 8, 17);
+  place(recordByte(0), RecordBuilder().attribute(0x20, list)
+                           .nonResident(0x80, 0, 7, 64 * 1024, {0x11, 0x08, 0x04, 0x00})
+                           .finish());
+  place(recordByte(17), RecordBuilder().base(uint64_t(1) << 48)
+                            .nonResident(0x80, 8, 15, 0, {0x11, 0x08, 0x14, 0x00})
+                            .finish());
+  place(recordByte(20), RecordBuilder().fileName(5, u"near.txt", 1).residentData(3).finish());
+  place(recordByte(40), RecordBuilder().fileName(5, u"far.txt", 1).residentData(4).finish());
+  TempDir dir;
+  std::string path = dir.file("volume.img");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                              std::streamsize(image.size()));
+
+  CatalogueTables t;
+  t.DriveLetters = {"/v/"};
+  t.DriveFolders.resize(1);
+  DriveLoad load{t, 0, 0, {}, {}, {}};
+  std::string error;
+  ASSERT_TRUE(ReadNtfsVolume(load, path, &error)) << error;
+  std::vector<std::string> names;
+  for (const auto& f : t.FileInfoArr) names.emplace_back(t.fileName(f));
+  EXPECT_EQ(names, (std::vector<std::string>{"far.txt", "near.txt"}))
+      << "highest record first; the $MFT's extension record is no entry";
 }
 
 TEST(NtfsRecord, BootSectorGeometry) {

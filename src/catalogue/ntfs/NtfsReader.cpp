@@ -38,7 +38,7 @@ bool ReadNtfsVolume(DriveLoad& load, const std::string& device, std::string* err
       std::span<uint8_t> record(chunk.data() + (n - first) * size, size);
       if (!applyFixups(record, volume.sectorSize())) continue;
       auto info = ReadFileRecord(record);
-      if (!info || !info->inUse || info->baseRecord != 0) continue;
+      if (!info || !info->inUse || info->baseReference != 0) continue;
       if (info->hasFileName && !info->name.empty())
         utf8OfUtf16le(info->name, name);
       else

@@ -66,8 +66,7 @@ std::optional<FileRecordInfo> ReadFileRecord(std::span<const uint8_t> r) {
   FileRecordInfo info;
   info.inUse = flags & 0x0001;
   info.isFolder = flags & 0x0002;
-  readAt(r, 32, info.baseRecord);
-  info.baseRecord &= 0xFFFFFFFFFFFFull;
+  readAt(r, 32, info.baseReference);
   bool sawData = false;
   std::span<const uint8_t> dosName;
   forEachAttribute(r, [&](size_t off, uint32_t type, uint32_t length) {

@@ -18,7 +18,10 @@ bool applyFixups(std::span<uint8_t> record, uint32_t sectorSize);
 
 // What the catalogue takes from one file record.
 struct FileRecordInfo {
-  uint64_t baseRecord = 0;  // nonzero: an extension record of that base record
+  // Nonzero: an extension record. Compared whole, since the $MFT's own extension records name
+  // record 0 (with a nonzero sequence number).
+  uint64_t baseReference = 0;
+  uint64_t baseRecord() const { return baseReference & 0xFFFFFFFFFFFFull; }
   bool inUse = false;
   bool isFolder = false;
   bool hasFileName = false;

@@ -14,6 +14,9 @@ bool powerOfTwo(uint64_t v) { return v && !(v & (v - 1)); }
 
 constexpr uint32_t kMftData = 0x80;
 constexpr uint32_t kMftBitmap = 0xB0;
+constexpr uint32_t kAttributeList = 0x20;
+// An attribute list larger than this is not believed.
+constexpr uint64_t kMaxAttributeList = 4 << 20;
 
 }  // namespace
 
@@ -101,21 +104,24 @@ bool NtfsVolume::open(const std::string& device, std::string* error) {
     return failed("the $MFT record cannot be read");
   const RawAttribute* data = nullptr;
   const RawAttribute* bitmap = nullptr;
+  const RawAttribute* list = nullptr;
   auto attributes = recordAttributes(record);
   for (const auto& a : attributes) {
     if (a.type == kMftData && a.nonResident && a.firstVcn == 0 && !data) data = &a;
     if (a.type == kMftBitmap && !bitmap) bitmap = &a;
+    if (a.type == kAttributeList && !list) list = &a;
   }
   if (!data) return failed("the $MFT record holds no data runs");
   auto runs = decodeDataRuns(data->runs);
   if (!runs) return failed("the $MFT data runs are malformed");
   mftRuns_ = std::move(*runs);
+  uint64_t size = std::min(data->dataSize, data->initializedSize);
+  // A fragmented $MFT continues its runs in extension records named by its attribute list.
+  if (list) appendListedRuns(*list, size);
   uint64_t mapped = 0;
   for (const auto& r : mftRuns_) mapped += r.clusters * boot_.bytesPerCluster;
-  // Records beyond the runs of this record (an $MFT continued in extension records) are not
-  // reached.
-  uint64_t valid = std::min({data->dataSize, data->initializedSize, mapped});
-  recordCount_ = valid / boot_.bytesPerRecord;
+  // Records beyond the runs found cannot be reached.
+  recordCount_ = std::min(size, mapped) / boot_.bytesPerRecord;
 
   if (bitmap) {
     uint64_t need = (recordCount_ + 7) / 8;
@@ -128,6 +134,53 @@ bool NtfsVolume::open(const std::string& device, std::string* error) {
     }
   }
   return true;
+}
+
+void NtfsVolume::appendListedRuns(const RawAttribute& list, uint64_t mftSize) {
+  std::vector<uint8_t> bytes;
+  if (!list.nonResident) {
+    bytes.assign(list.value.begin(), list.value.end());
+  } else if (auto runs = decodeDataRuns(list.runs); runs && list.dataSize <= kMaxAttributeList) {
+    bytes.resize(size_t(list.dataSize));
+    if (!readAttributeData(*runs, 0, bytes.size(), bytes.data())) return;
+  }
+  // Entries: type at +0, length at +4, first VCN at +8, record reference at +16.
+  std::vector<std::pair<uint64_t, uint64_t>> segments;  // first VCN, record
+  for (size_t off = 0; off + 26 <= bytes.size();) {
+    uint32_t type;
+    uint16_t length;
+    uint64_t vcn, ref;
+    std::memcpy(&type, &bytes[off], 4);
+    std::memcpy(&length, &bytes[off + 4], 2);
+    std::memcpy(&vcn, &bytes[off + 8], 8);
+    std::memcpy(&ref, &bytes[off + 16], 8);
+    if (length < 26 || length > bytes.size() - off) break;
+    ref &= 0xFFFFFFFFFFFFull;
+    if (type == kMftData && vcn > 0 && ref > 0) segments.emplace_back(vcn, ref);
+    off += length;
+  }
+  std::sort(segments.begin(), segments.end());
+  std::vector<uint8_t> record(boot_.bytesPerRecord);
+  for (const auto& [vcn, ref] : segments) {
+    uint64_t mapped = 0;
+    for (const auto& r : mftRuns_) mapped += r.clusters;
+    if (vcn != mapped || mapped * boot_.bytesPerCluster >= mftSize) return;  // a gap or overlap
+    // The extension record must lie in the part of the $MFT already mapped.
+    if (ref >= mapped * boot_.bytesPerCluster / boot_.bytesPerRecord) return;
+    if (!readAttributeData(mftRuns_, ref * boot_.bytesPerRecord, record.size(), record.data()) ||
+        !applyFixups(record, boot_.bytesPerSector))
+      return;
+    bool found = false;
+    for (const auto& a : recordAttributes(record)) {
+      if (a.type != kMftData || !a.nonResident || a.firstVcn != vcn) continue;
+      auto more = decodeDataRuns(a.runs);
+      if (!more) return;
+      mftRuns_.insert(mftRuns_.end(), more->begin(), more->end());
+      found = true;
+      break;
+    }
+    if (!found) return;
+  }
 }
 
 bool NtfsVolume::inUse(uint64_t record) const {

@@ -41,6 +41,7 @@ public:
   bool readRecords(uint64_t first, uint64_t count, std::vector<uint8_t>& out) const;
 
 private:
+  void appendListedRuns(const RawAttribute& list, uint64_t mftSize);
   bool readBytes(uint64_t offset, size_t length, uint8_t* out) const;
   bool readAttributeData(const std::vector<DataRun>& runs, uint64_t from, size_t length,
                          uint8_t* out) const;

@@ -31,6 +31,7 @@ public:
 
   bool start(const std::vector<std::string>& roots, std::string* error) override {
     stop();
+    watchesExhausted_ = false;
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd_ < 0 || wake_ < 0) {
@@ -82,7 +83,15 @@ private:
   // contents are reported as created: they may have appeared before the watch did.
   bool addTree(const std::string& folder, dev_t device, std::vector<ChangeEvent>* found) {
     int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
-    if (wd < 0) return false;
+    if (wd < 0) {
+      // Out of watches (fs.inotify.max_user_watches): changes there go unseen, which the
+      // consumer must learn as it would a lost event.
+      if (errno == ENOSPC && !watchesExhausted_) {
+        watchesExhausted_ = true;
+        queue_.push(event(ChangeEvent::Kind::Overflow, folder, {}, true));
+      }
+      return false;
+    }
     paths_[wd] = folder;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return true;
@@ -228,6 +237,7 @@ private:
   std::unordered_map<int, std::string> paths_;
   std::unordered_map<std::string, dev_t> devices_;
   std::optional<PendingMove> pending_;
+  bool watchesExhausted_ = false;
   std::jthread thread_;
 };
 

@@ -151,6 +151,9 @@ bool Catalogue::CatalogueRenameFile(const std::string& oldPath, const std::strin
   ensureLookup();
   int64_t i = findFile(oldPath);
   if (i < 0) return false;
+  // A rename over an existing file replaces it; the kernel reports no deletion for it.
+  int64_t replaced = findFile(newPath);
+  if (replaced >= 0 && replaced != i) tables_.FileInfoArr[size_t(replaced)].fileName = NameRef{};
   FileInfo& f = tables_.FileInfoArr[size_t(i)];
   // A move to another folder takes the new folder, so that the entry's path stays true.
   if (folderOf(oldPath) != folderOf(newPath)) {
@@ -196,6 +199,10 @@ bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::str
     if (parent < 0) return false;
     tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].ParentNUm = parent;
   }
+  // A folder renamed over an empty one replaces it.
+  int32_t replaced = resolveFolder(d, newPath, false);
+  if (replaced >= 0 && replaced != number && replaced != kRootFolder)
+    tables_.DriveFolders[size_t(d)].FolderArr[size_t(replaced)].FolderName = NameRef{};
   auto& slot = tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)];
   slot.FolderName = tables_.names.add(lastComponent(newPath));
   slot.AlteredTime = nowDosDateTime();

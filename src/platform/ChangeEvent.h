@@ -13,7 +13,8 @@ struct ChangeEvent {
     Renamed,        // a file got a new name or folder: path -> path2
     Modified,       // a file was written and closed
     FolderRenamed,  // a folder got a new name or parent: path -> path2
-    Overflow,       // the kernel or our queue dropped events: what is known may be stale
+    Overflow,       // events were lost (kernel queue, our queue, no inotify watch left for
+                    // path): what is known may be stale
   };
   Kind kind = Kind::Created;
   std::string path;

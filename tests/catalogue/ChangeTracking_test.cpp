@@ -46,6 +46,9 @@ const Scenario kScenarios[] = {
     {"remove a folder tree",
      [](const TempDir& d) { fs::remove_all(d.file("a/sub")); },
      {"a/x.txt"}, {"a/sub/deep.txt", "a/sub/"}},
+    {"rename over an existing file",
+     [](const TempDir& d) { fs::rename(d.file("a/report.txt"), d.file("b/report.txt")); },
+     {"b/report.txt"}, {"a/report.txt"}},
     {"move a folder into another",
      [](const TempDir& d) { fs::rename(d.file("a/sub"), d.file("b/sub")); },
      {"b/sub/deep.txt", "b/sub/"}, {"a/sub/deep.txt"}},
@@ -80,10 +83,10 @@ protected:
     }
   }
 
-  std::set<std::string> found() {
+  std::multiset<std::string> found() {
     std::shared_lock lock(catalogue.CatalogueLock());
     const auto& t = catalogue.tables();
-    std::set<std::string> out;
+    std::multiset<std::string> out;
     for (const auto& f : t.FileInfoArr)
       if (f.fileName.length) out.insert(filePath(t, f));
     for (size_t n = 0; n < t.DriveFolders[0].FolderArr.size(); ++n)
@@ -119,7 +122,7 @@ TEST_P(ChangeTrackingTest, FollowsRealFileOperations) {
     s.act(dir);
     applyPending();
     auto paths = found();
-    for (const auto& p : s.present) EXPECT_EQ(paths.count(dir.file(p)), 1u) << p << " missing";
+    for (const auto& p : s.present) EXPECT_EQ(paths.count(dir.file(p)), 1u) << p << " missing or twice";
     for (const auto& p : s.absent) EXPECT_EQ(paths.count(dir.file(p)), 0u) << p << " still found";
   }
 }

@@ -160,12 +160,6 @@ TEST_F(NtfsImageTest, ReadsWhatFindSees) {
   EXPECT_LE(got["future.txt"].time, after);
   want.erase("future.txt");
   got.erase("future.txt");
-  // Folder times are changed by the writes inside them; files are compared in full.
-  for (auto& [path, seen] : want)
-    if (seen.folder) {
-      ASSERT_TRUE(got.count(path)) << path;
-      seen.time = got[path].time;
-    }
   EXPECT_EQ(got, want);
   EXPECT_TRUE(got.count(deep + "deep.txt")) << "a 25-level path keeps its root";
 

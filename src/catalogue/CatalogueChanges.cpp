@@ -199,10 +199,26 @@ bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::str
     if (parent < 0) return false;
     tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].ParentNUm = parent;
   }
-  // A folder renamed over an empty one replaces it.
+  // The new path may already hold a slot: an empty folder renamed over, or a folder entered for
+  // a file whose event was read after this rename (fanotify names folders as they are when read).
+  // Its entries move into the renamed folder, which takes its place. Rare, so a scan will do.
   int32_t replaced = resolveFolder(d, newPath, false);
-  if (replaced >= 0 && replaced != number && replaced != kRootFolder)
-    tables_.DriveFolders[size_t(d)].FolderArr[size_t(replaced)].FolderName = NameRef{};
+  if (replaced >= 0 && replaced != number && replaced != kRootFolder) {
+    for (size_t i = 0; i < tables_.FileInfoArr.size(); ++i) {
+      FileInfo& f = tables_.FileInfoArr[i];
+      if (f.DriverNum == d && f.ParentNUm == replaced && f.fileName.length) {
+        f.ParentNUm = number;
+        lookup_.noteFile(tables_, uint32_t(i));
+      }
+    }
+    auto& arr = tables_.DriveFolders[size_t(d)].FolderArr;
+    for (size_t n = 0; n < arr.size(); ++n)
+      if (arr[n].ParentNUm == replaced && arr[n].FolderName.length) {
+        arr[n].ParentNUm = number;
+        lookup_.noteFolder(tables_, d, int32_t(n));
+      }
+    arr[size_t(replaced)].FolderName = NameRef{};
+  }
   auto& slot = tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)];
   slot.FolderName = tables_.names.add(lastComponent(newPath));
   slot.AlteredTime = nowDosDateTime();

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 
 namespace morvane {
 namespace {
@@ -79,6 +80,7 @@ private:
     for (auto& m : mounts_) ::close(m.fd);
     mounts_.clear();
     roots_.clear();
+    folders_.clear();
     fd_ = wake_ = -1;
   }
 
@@ -90,8 +92,20 @@ private:
     return false;
   }
 
-  // Path of the folder a file handle names, or empty when it is gone or not ours.
-  std::string folderPath(const fsid_t& fsid, struct file_handle* handle) const {
+  // Path of the folder a file handle names, or empty when it is gone or not ours. Marks cover
+  // whole file systems, so most events are elsewhere: resolved folders are remembered until a
+  // folder is renamed or removed anywhere on them.
+  std::string folderPath(const fsid_t& fsid, struct file_handle* handle) {
+    std::string key(reinterpret_cast<const char*>(&fsid), sizeof fsid);
+    key.append(reinterpret_cast<const char*>(handle), sizeof(struct file_handle) + handle->handle_bytes);
+    if (auto it = folders_.find(key); it != folders_.end()) return it->second;
+    std::string path = resolve(fsid, handle);
+    if (folders_.size() >= kMaxRemembered) folders_.clear();
+    if (!path.empty()) folders_.emplace(std::move(key), path);
+    return path;
+  }
+
+  std::string resolve(const fsid_t& fsid, struct file_handle* handle) const {
     for (const auto& m : mounts_) {
       if (std::memcmp(&m.fsid, &fsid, sizeof fsid) != 0) continue;
       int fd = ::open_by_handle_at(m.fd, handle, O_PATH | O_CLOEXEC);
@@ -110,7 +124,7 @@ private:
   }
 
   // One directory-and-name record: the full path, or empty.
-  std::string recordPath(const char* rec, size_t len) const {
+  std::string recordPath(const char* rec, size_t len) {
     const size_t head = sizeof(struct fanotify_event_info_fid);
     if (len < head + sizeof(struct file_handle)) return {};
     const auto* info = reinterpret_cast<const struct fanotify_event_info_fid*>(rec);
@@ -160,6 +174,7 @@ private:
       off += hdr.len;
     }
     bool folder = meta.mask & FAN_ONDIR;
+    if (folder && (meta.mask & (FAN_RENAME | FAN_DELETE))) folders_.clear();
     if (meta.mask & FAN_RENAME) {
       bool from = !oldPath.empty() && underRoots(oldPath);
       bool to = !newPath.empty() && underRoots(newPath);
@@ -207,6 +222,8 @@ private:
   int wake_ = -1;
   std::vector<Mount> mounts_;
   std::vector<std::string> roots_;
+  static constexpr size_t kMaxRemembered = 16384;
+  std::unordered_map<std::string, std::string> folders_;  // fsid + handle -> folder path
   std::jthread thread_;
 };
 

@@ -173,6 +173,28 @@ TEST(ChangeTracking, MatchesNamesExactlyAndTheFirstOfTwins) {
   EXPECT_FALSE(catalogue.CatalogueDeleteFile(dir.file("Docs/Report.txt")));
 }
 
+// fanotify names a folder as it is when the event is read, so a file made just before its
+// folder's rename can arrive under the new name first.
+TEST(ChangeTracking, FileReportedUnderItsFolderNewNameBeforeTheRename) {
+  TempDir dir;
+  dir.write("a/old.txt", "x");
+  RunState state;
+  Catalogue catalogue(state);
+  catalogue.LoadCatalogue({DriveMount{dir.path() + "/", ""}}, nullptr);
+  dir.write("a/new.txt", "x");
+  fs::rename(dir.file("a"), dir.file("c"));
+  EXPECT_TRUE(catalogue.CatalogueAddFile(dir.file("c/new.txt")));
+  EXPECT_TRUE(catalogue.CatalogueRenameFolder(dir.file("a"), dir.file("c")));
+  std::multiset<std::string> files, folders;
+  const auto& t = catalogue.tables();
+  for (const auto& f : t.FileInfoArr)
+    if (f.fileName.length) files.insert(filePath(t, f));
+  for (size_t n = 0; n < t.DriveFolders[0].FolderArr.size(); ++n)
+    if (t.DriveFolders[0].FolderArr[n].FolderName.length) folders.insert(folderPath(t, 0, int32_t(n)));
+  EXPECT_EQ(files, (std::multiset<std::string>{dir.file("c/old.txt"), dir.file("c/new.txt")}));
+  EXPECT_EQ(folders, (std::multiset<std::string>{dir.file("c")}));
+}
+
 TEST(MonitorSwitch, ReadsTheSetting) {
   struct Case {
     std::optional<std::string> stored;

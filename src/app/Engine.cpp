@@ -1,7 +1,7 @@
 #include "app/Engine.h"
 
-#include "search/TSearchClass.h"
 #include "lan/LanService.h"
+#include "search/TSearchClass.h"
 
 namespace morvane {
 
@@ -10,6 +10,7 @@ Engine::Engine(const EngineOptions& options)
       folders_(DataFolders::fromEnvironment(options.home, options.data)),
       settings_(folders_.settingsFilePath()),
       log_(folders_.debugLogPath()),
+      catalogue_(state_, &log_),
       lan_(std::make_unique<lan::LanService>(*this)) {}
 
 Engine::~Engine() {

@@ -4,6 +4,7 @@
 #include "app/DebugLog.h"
 #include "app/RunState.h"
 #include "app/SettingsFile.h"
+#include "catalogue/Catalogue.h"
 
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ public:
   DataFolders& folders() { return folders_; }
   SettingsFile& settings() { return settings_; }
   DebugLog& log() { return log_; }
+  Catalogue& catalogue() { return catalogue_; }
   // The LAN peer (presence, shares, transport); its thread starts with lan().start().
   lan::LanService& lan() { return *lan_; }
 
@@ -52,6 +54,7 @@ private:
   DataFolders folders_;
   SettingsFile settings_;
   DebugLog log_;
+  Catalogue catalogue_;
   // Last: it sends its logout through the members above when it stops.
   std::unique_ptr<lan::LanService> lan_;
 };

@@ -1,0 +1,51 @@
+#include "app/DosDateTime.h"
+#include "support/TempDir.h"
+
+#include <nlohmann/json.hpp>
+#include <sys/time.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace morvane {
+namespace {
+
+std::string cli(const test::TempDir& home, const std::string& args, int* status) {
+  return test::runCommand(std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home.path() +
+                              " --data " + home.path() + "/data " + args + " 2>/dev/null",
+                          status);
+}
+
+TEST(CatalogueCommand, ListsFilesThenFoldersAsJsonRows) {
+  test::TempDir home, tree;
+  tree.write("top.txt", "12345");
+  tree.write("docs/inner.txt", "");
+  tree.write(".git/skipped.txt", "");
+  struct timeval tv[2] = {{1600000000, 0}, {1600000000, 0}};
+  ::utimes(tree.file("top.txt").c_str(), tv);
+  int status = -1;
+  std::istringstream lines(cli(home, "--json --drive " + tree.path() + " catalogue --list", &status));
+  EXPECT_EQ(status, 0);
+  std::vector<nlohmann::json> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(rows.size(), 3u);
+  bool seenFolder = false;
+  for (const auto& r : rows) {
+    EXPECT_FALSE(seenFolder && !r["folder"].get<bool>()) << "files come first";
+    seenFolder = seenFolder || r["folder"].get<bool>();
+    if (r["path"] == tree.file("top.txt")) {
+      EXPECT_EQ(r["size"], 5);
+      EXPECT_EQ(r["date"], dosDateTimeOf(1600000000));
+    }
+  }
+  EXPECT_EQ(rows.back()["path"], tree.file("docs"));
+
+  auto summary = cli(home, "--drive " + tree.path() + " catalogue", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(summary.find("entries: 3\nfolders: 1\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("bytes per entry: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvane

@@ -6,6 +6,7 @@
 #include "app/ui/DesktopActions.h"
 #include "app/ui/TPleaseCreateIndexForm.h"
 #include "app/ui/ToolbarPictures.h"
+#include "app/ui/X11HotKey.h"
 #include "search/ContentQuery.h"
 #include "search/ResultPathsFile.h"
 #include "search/TSearchClass.h"
@@ -118,6 +119,9 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   setWindowIcon(toolbarPicture(ToolbarPicture::Program));
   setMinimumSize(790, 516);
   resize(900, 640);
+  // Super+S restores the window from anywhere (X11 only; elsewhere the key does nothing).
+  auto* hotKey = new X11HotKey(this);
+  connect(hotKey, &X11HotKey::pressed, this, &TMainForm::Restore1);
   MyPcName = hooks_.computerName.isEmpty() ? QSysInfo::machineHostName() : hooks_.computerName;
 
   buildToolbar();

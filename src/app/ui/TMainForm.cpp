@@ -16,6 +16,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHostAddress>
@@ -132,6 +135,7 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   connect(prompt_, &TPleaseCreateIndexForm::nonIndexedSearchRequested, this,
           &TMainForm::nonIndexedSearchRequested);
   restoreSizes();
+  setAcceptDrops(true);
   QTimer::singleShot(50, this, &TMainForm::DelayedStart);
 }
 
@@ -552,6 +556,23 @@ void TMainForm::exitProgram() {
   exiting_ = true;
   close();
   emit exitRequested();
+}
+
+void TMainForm::showBalloon(const QString& text) {
+  TrayIcon1->showMessage(QStringLiteral("Morvane"), text, QSystemTrayIcon::Information, 5000);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  emit filesDropped(paths);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

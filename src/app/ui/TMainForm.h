@@ -65,6 +65,8 @@ public:
   void setWordColumn(int lParam);
   // A click on a header of the result list.
   void resultColumnClicked(int column);
+  // A notice on the tray icon, taken off the screen after five seconds.
+  void showBalloon(const QString& text);
 
   QLineEdit* searchBox() const { return Edit1; }
   QTableView* resultList() const { return ListView1; }
@@ -103,10 +105,14 @@ signals:
   void lanSearchRequested(const QString& text);
   // Exit: the program should end now.
   void exitRequested();
+  // Files or folders dropped on the window (the index takes them in).
+  void filesDropped(const QStringList& paths);
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   class WorkerEvents;

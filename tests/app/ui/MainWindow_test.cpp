@@ -94,8 +94,12 @@ TEST(MainWindow, TypingListsThePublishedRowsAndEmptyingTheBoxClearsThem) {
     const QString name = program.cell(r, ResultListModel::kNameColumn);
     EXPECT_EQ(program.cell(r, ResultListModel::kPathColumn).endsWith("/" + name), true) << r;
     EXPECT_FALSE(program.cell(r, ResultListModel::kModifiedColumn).isEmpty()) << r;
-    if (name == "FoxDen") EXPECT_EQ(program.cell(r, ResultListModel::kSizeColumn), "") << "folders show no size";
-    if (name == "fox-large.bin") EXPECT_EQ(program.cell(r, ResultListModel::kSizeColumn), "200.00 KB ");
+    if (name == "FoxDen") {
+      EXPECT_EQ(program.cell(r, ResultListModel::kSizeColumn), "") << "folders show no size";
+    }
+    if (name == "fox-large.bin") {
+      EXPECT_EQ(program.cell(r, ResultListModel::kSizeColumn), "200.00 KB ");
+    }
   }
 
   // A size filter is applied by the next search, not to the shown list.

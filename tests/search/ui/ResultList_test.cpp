@@ -47,9 +47,14 @@ TEST(ResultList, CellTextsOfEachKindOfRow) {
     EXPECT_EQ(text(ResultListModel::kWordColumn).toStdString(), c.row.WordStr) << r;
     EXPECT_EQ(text(ResultListModel::kEndColumn), "") << r;
     const QString date = text(ResultListModel::kModifiedColumn);
-    if (c.row.FileDate1 == -1) EXPECT_EQ(date, "") << r;
-    else EXPECT_EQ(date.contains("14:30") || date.contains("2:30"), c.dateHasTime) << date.toStdString();
-    if (c.row.FileDate1 == midnight) EXPECT_FALSE(date.contains(':')) << "midnight shows the date alone";
+    if (c.row.FileDate1 == -1) {
+      EXPECT_EQ(date, "") << r;
+    } else {
+      EXPECT_EQ(date.contains("14:30") || date.contains("2:30"), c.dateHasTime) << date.toStdString();
+    }
+    if (c.row.FileDate1 == midnight) {
+      EXPECT_FALSE(date.contains(':')) << "midnight shows the date alone";
+    }
   }
   EXPECT_EQ(ResultListModel::dateText(0x7fffffff), "") << "no valid date: empty text";
   EXPECT_EQ(model.headerData(ResultListModel::kWordColumn, Qt::Horizontal, Qt::DisplayRole).toString(), "Word  ");

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "UiProgram.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QLineEdit>
@@ -86,7 +87,9 @@ TEST(MainWindow, TypingListsThePublishedRowsAndEmptyingTheBoxClearsThem) {
   UiProgram program(home.path(), tree.root());
   ASSERT_TRUE(program.start());
   TMainForm& f = *program.form;
+  QSignalSpy sets(&f, &TMainForm::resultsPublished);
   ASSERT_EQ(program.type("fox"), 5);
+  EXPECT_EQ(sets.count(), 1) << "three keystrokes, one published set: the earlier ones were dropped";
   EXPECT_EQ(program.column(ResultListModel::kNameColumn),
             (std::vector<std::string>{"FoxDen", "Foxglove.md", "fox-large.bin", "fox.txt", "foxes.txt"}));
   EXPECT_EQ(f.resultTabs()->tabText(0), "testpc (5)");
@@ -386,6 +389,23 @@ TEST(MainWindow, TheLockIsFreeAgainOnceTheFirstInstanceEnds) {
   }
   SingleInstance next(key, QString::fromStdString(runtime.path()));
   EXPECT_TRUE(next.claim());
+}
+
+TEST(MainWindow, ScreenshotOptionSavesAPictureOfTheWindow) {
+  TempDir home;
+  const std::string png = home.file("window.png");
+  int status = -1;
+  test::runCommand("QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 " MORVANE_BIN_DIR "/morvane --home " +
+                       home.path() + " --data " + home.path() + "/data --screenshot " + png + " --query fox",
+                   &status);
+  EXPECT_EQ(status, 0);
+  test::uiApp();
+  const QImage picture(QString::fromStdString(png));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GE(picture.width(), 790);
+  EXPECT_GE(picture.height(), 516);
+  EXPECT_TRUE(SettingsFile(home.path() + "/Setting.ini").get("SearchMode").has_value())
+      << "the program started normally before the picture was taken";
 }
 
 }  // namespace

@@ -1,24 +1,66 @@
 #include "app/Engine.h"
+#include "app/ui/SingleInstance.h"
 #include "app/ui/TMainForm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLineEdit>
 #include <QTimer>
+
+namespace {
+
+// --screenshot: once the catalogue is ready (or after a few seconds without one), types the
+// query, waits for its published result set and saves a picture of the main window.
+void takeScreenshot(morvane::TMainForm& window, const QString& file, const QString& query, bool content) {
+  auto typed = std::make_shared<bool>(false);
+  auto save = [&window, file] {
+    QTimer::singleShot(200, &window, [&window, file] {
+      QApplication::exit(window.grab().save(file) ? 0 : 1);
+    });
+  };
+  auto type = [&window, query, content, typed, save] {
+    if (*typed) return;
+    *typed = true;
+    if (content) window.SetSearchMode(morvane::TMainForm::kContentMode);
+    if (query.isEmpty()) {
+      save();
+      return;
+    }
+    QObject::connect(&window, &morvane::TMainForm::resultsPublished, &window, save);
+    QTimer::singleShot(15000, &window, save);  // nothing published: show the window as it is
+    window.searchBox()->setText(query);
+  };
+  // The stored search mode is applied half a second after start; typing waits for it.
+  QObject::connect(&window, &morvane::TMainForm::catalogueReady, &window,
+                   [type] { QTimer::singleShot(600, type); });
+  QTimer::singleShot(5000, &window, type);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Morvane");
   QApplication::setApplicationVersion(morvane::kVersion);
+  // Closing the window keeps the program in the tray; only Exit ends it.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   QCommandLineParser parser;
   parser.addHelpOption();
   parser.addVersionOption();
-  QCommandLineOption screenshot("screenshot", "Save a picture of the main window to FILE and exit.",
-                                "FILE");
+  QCommandLineOption screenshot("screenshot", "Save a picture of the main window to FILE and exit.", "FILE");
+  QCommandLineOption query("query", "With --screenshot: type TEXT into the search box first.", "TEXT");
+  QCommandLineOption content("content", "With --screenshot: search file contents.");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
-  parser.addOptions({screenshot, home, data});
+  parser.addOptions({screenshot, query, content, home, data});
   parser.process(app);
+
+  // A second start shows the running one and ends before anything (the settings file
+  // included) is touched. A screenshot run is a look at the window, not a start of the program.
+  morvane::SingleInstance instance(morvane::SingleInstance::defaultKey(),
+                                   morvane::SingleInstance::defaultFolder());
+  if (!parser.isSet(screenshot) && !instance.claim()) return 0;
 
   morvane::EngineOptions options;
   options.home = parser.value(home).toStdString();
@@ -26,14 +68,11 @@ int main(int argc, char** argv) {
   morvane::Engine engine(options);
 
   morvane::TMainForm window(engine);
+  QObject::connect(&instance, &morvane::SingleInstance::showRequested, &window, &morvane::TMainForm::showMainForm);
+  QObject::connect(&window, &morvane::TMainForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
   window.show();
 
-  if (parser.isSet(screenshot)) {
-    const QString file = parser.value(screenshot);
-    QTimer::singleShot(500, &window, [&window, file] {
-      const bool saved = window.grab().save(file);
-      QApplication::exit(saved ? 0 : 1);
-    });
-  }
+  if (parser.isSet(screenshot))
+    takeScreenshot(window, parser.value(screenshot), parser.value(query), parser.isSet(content));
   return app.exec();
 }

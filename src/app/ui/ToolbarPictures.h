@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QIcon>
+
+namespace morvane {
+
+enum class ToolbarPicture { FileName, Content, Indexer, Share, FileGet, Help, Exit, Program };
+
+// The 40x40 picture of a toolbar button: the desktop theme's icon when it has one, otherwise a
+// picture drawn here, so the toolbar never shows blank buttons.
+QIcon toolbarPicture(ToolbarPicture which);
+
+}  // namespace morvane

@@ -1,0 +1,148 @@
+#include "search/ui/ResultListModel.h"
+
+#include "app/BytesToStr.h"
+#include "search/ResultSorts.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace morvane {
+
+ResultListModel::ResultListModel(const RunState& state, QObject* parent)
+    : QAbstractTableModel(parent), state_(state) {}
+
+void ResultListModel::showSet(ResultSetPtr set) {
+  beginResetModel();
+  const bool newSet = !set_ || !set || set->stamp != set_->stamp;
+  set_ = std::move(set);
+  if (newSet && set_ && set_->complete) icons_.clearPathIcons();
+  endResetModel();
+}
+
+void ResultListModel::clear() { showSet(nullptr); }
+
+const FileDataRecord* ResultListModel::rowAt(int row) const {
+  if (!set_ || row < 0 || static_cast<size_t>(row) >= set_->rows.size()) return nullptr;
+  return &set_->rows[static_cast<size_t>(row)];
+}
+
+std::vector<std::string> ResultListModel::paths() const {
+  std::vector<std::string> out;
+  if (!set_) return out;
+  out.reserve(set_->rows.size());
+  for (const auto& row : set_->rows) out.push_back(row.filePath);
+  return out;
+}
+
+void ResultListModel::setWordCaption(const QString& caption) {
+  wordCaption_ = caption;
+  emit headerDataChanged(Qt::Horizontal, kWordColumn, kWordColumn);
+}
+
+void ResultListModel::replaceRows(std::vector<FileDataRecord> rows) {
+  auto sorted = std::make_shared<ResultSet>();
+  sorted->stamp = set_->stamp;
+  sorted->complete = set_->complete;
+  sorted->rows = std::move(rows);
+  beginResetModel();
+  set_ = std::move(sorted);
+  endResetModel();
+}
+
+bool ResultListModel::sortByColumn(int column) {
+  if (rowCount() < 2) return false;
+  std::vector<FileDataRecord> rows = set_->rows;
+  switch (column) {
+    case kNameColumn:
+      nameNextAscending_ ? NameSortAsc(rows) : nameSortDes(rows);
+      nameNextAscending_ = !nameNextAscending_;
+      break;
+    case kModifiedColumn:
+      dateNextDescending_ ? DateSortDes(rows) : DateSortAsc(rows);
+      dateNextDescending_ = !dateNextDescending_;
+      break;
+    case kSizeColumn:
+      sizeNextDescending_ ? SizeSortDes(rows) : SizeSortAsc(rows);
+      sizeNextDescending_ = !sizeNextDescending_;
+      break;
+    default:
+      return false;
+  }
+  replaceRows(std::move(rows));
+  return true;
+}
+
+void ResultListModel::resetSortDirections() {
+  nameNextAscending_ = true;
+  dateNextDescending_ = true;
+  sizeNextDescending_ = true;
+}
+
+void ResultListModel::setScrolling(bool scrolling) {
+  const bool ended = scrolling_ && !scrolling;
+  scrolling_ = scrolling;
+  if (ended && rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+QString ResultListModel::dateText(DosDateTime date) {
+  if (date == -1) return {};
+  const auto t = unpackDosDateTime(date);
+  if (!t) return {};
+  const QDate day(t->year, t->month, t->day);
+  const QLocale locale;
+  if (t->hour == 0 && t->minute == 0 && t->second == 0) return locale.toString(day, QLocale::ShortFormat);
+  // The long time form without its time-zone part, which some locales add.
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QLatin1Char('t'));
+  return locale.toString(day, QLocale::ShortFormat) + ' ' +
+         locale.toString(QTime(t->hour, t->minute, t->second), timeFormat.trimmed());
+}
+
+QString ResultListModel::sizeText(const FileDataRecord& row) {
+  if (row.RecordType == kFolderNameRow || row.Size1 == -1) return {};
+  return QString::fromStdString(BytesToStr(row.Size1));
+}
+
+int ResultListModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !set_) return 0;
+  return static_cast<int>(std::min<size_t>(set_->rows.size(), INT32_MAX));
+}
+
+int ResultListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ResultListModel::data(const QModelIndex& index, int role) const {
+  const FileDataRecord* row = rowAt(index.row());
+  if (!row) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    switch (index.column()) {
+      case kNameColumn: return QString::fromStdString(std::string(fileNamePart(row->filePath)));
+      case kPathColumn: return QString::fromStdString(row->filePath);
+      case kModifiedColumn: return dateText(row->FileDate1);
+      case kSizeColumn: return sizeText(*row);
+      case kWordColumn: return QString::fromStdString(row->WordStr);
+      default: return {};
+    }
+  }
+  if (role == Qt::DecorationRole) {
+    if (index.column() == kNameColumn)
+      return icons_.iconFor(*row, !scrolling_ && !state_.SearchRunning.load(std::memory_order_relaxed));
+    if (index.column() == kWordColumn && row->RecordType == kPhraseRow) return icons_.phraseMark();
+  }
+  return {};
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case kNameColumn: return QStringLiteral("File Name");
+    case kPathColumn: return QStringLiteral("File Path");
+    case kModifiedColumn: return QStringLiteral("Modified");
+    case kSizeColumn: return QStringLiteral("Size");
+    case kWordColumn: return wordCaption_;
+    default: return QString();
+  }
+}
+
+}  // namespace morvane

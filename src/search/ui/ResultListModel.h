@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/RunState.h"
+#include "search/ResultSet.h"
+#include "search/ui/ResultIconCache.h"
+
+#include <QAbstractTableModel>
+
+#include <string>
+#include <vector>
+
+namespace morvane {
+
+// The local result list: a virtual table over the published result set. It keeps no rows of its
+// own; a column sort replaces the shown set by a sorted copy. Rows are read only from a set
+// the worker has finished with, so no row is ever read half-written.
+class ResultListModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  enum Column { kNameColumn, kPathColumn, kModifiedColumn, kSizeColumn, kWordColumn, kEndColumn };
+  static constexpr int kColumnCount = 6;
+
+  explicit ResultListModel(const RunState& state, QObject* parent = nullptr);
+
+  // Shows `set` (the first rows of a running search or a whole published set).
+  void showSet(ResultSetPtr set);
+  // No rows.
+  void clear();
+  const ResultSetPtr& shownSet() const { return set_; }
+  const FileDataRecord* rowAt(int row) const;
+  // The "File Path" texts of every row, in list order.
+  std::vector<std::string> paths() const;
+
+  // The caption of the Word column ("Word  " at creation, then "Word" or
+  // "Word [Exact Phrase Match Checker]").
+  void setWordCaption(const QString& caption);
+  const QString& wordCaption() const { return wordCaption_; }
+
+  // A click on a column header: name, date and size sort with their alternating directions
+  // (name ascending first, date and size descending first). Lists of fewer than two rows are
+  // left alone. Returns true when the rows were sorted.
+  bool sortByColumn(int column);
+  // Every new search starts the directions again.
+  void resetSortDirections();
+
+  // While the user scrolls no icon is looked up; the end of a scroll repaints.
+  void setScrolling(bool scrolling);
+  ResultIconCache& icons() { return icons_; }
+
+  // Cell texts.
+  static QString dateText(DosDateTime date);
+  static QString sizeText(const FileDataRecord& row);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+  void replaceRows(std::vector<FileDataRecord> rows);
+
+  const RunState& state_;
+  ResultSetPtr set_;
+  QString wordCaption_ = QStringLiteral("Word  ");
+  bool nameNextAscending_ = true, dateNextDescending_ = true, sizeNextDescending_ = true;
+  bool scrolling_ = false;
+  mutable ResultIconCache icons_;
+};
+
+}  // namespace morvane

@@ -102,13 +102,17 @@ bool IndexStore::SaveWordAndFileList() {
 bool IndexStore::SaveFileList() {
   {
     std::lock_guard save(index_.saveLock());
-    if (index_.generation() == savedGeneration_) {
+    std::vector<std::string> files;
+    bool sameIndex = false;
+    {
+      // The list and the generation are read together: a list of a replaced index must not
+      // go out beside the old buckets.
+      auto lock = index_.readLock();
+      sameIndex = index_.generation() == savedGeneration_;
+      if (sameIndex) files = index_.files();
+    }
+    if (sameIndex) {
       if (!makeFolders(fileFolder_)) return false;
-      std::vector<std::string> files;
-      {
-        auto lock = index_.readLock();
-        files = index_.files();
-      }
       // A file appended since the last full save is harmless here: the list may run ahead.
       return writeFileList(files);
     }
@@ -148,6 +152,7 @@ IndexStore::LoadResult IndexStore::LoadIndex(RunState& state) {
         }
         ++result.lines;
       });
+      bucket.finishLoading();
     }
     result.completed = true;
   } catch (...) {

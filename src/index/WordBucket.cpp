@@ -68,28 +68,47 @@ void WordBucket::hashErase(uint32_t lineNumber) {
   }
 }
 
-void WordBucket::mergeSortedTail() {
-  const uint32_t total = static_cast<uint32_t>(lines_.size());
-  const auto byWord = [this](uint32_t a, uint32_t b) {
-    int c = lines_[a].word.compare(lines_[b].word);
-    return c < 0 || (c == 0 && a < b);
-  };
-  const size_t old = sorted_.size();
-  for (uint32_t i = sortedUpTo_; i < total; ++i) sorted_.push_back(i);
-  std::sort(sorted_.begin() + static_cast<std::ptrdiff_t>(old), sorted_.end(), byWord);
-  std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(old),
-                     sorted_.end(), byWord);
-  sortedUpTo_ = total;
+bool WordBucket::byWord(uint32_t a, uint32_t b) const {
+  int c = lines_[a].word.compare(lines_[b].word);
+  return c < 0 || (c == 0 && a < b);
+}
+
+void WordBucket::mergeRuns() {
+  const auto less = [this](uint32_t a, uint32_t b) { return byWord(a, b); };
+  if (sortedUpTo_ < lines_.size()) {
+    const size_t old = recent_.size();
+    for (auto i = sortedUpTo_; i < lines_.size(); ++i) recent_.push_back(i);
+    std::sort(recent_.begin() + static_cast<std::ptrdiff_t>(old), recent_.end(), less);
+    std::inplace_merge(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(old),
+                       recent_.end(), less);
+    sortedUpTo_ = static_cast<uint32_t>(lines_.size());
+  }
+  std::vector<uint32_t> merged;
+  merged.reserve(sorted_.size() + recent_.size());
+  std::merge(sorted_.begin(), sorted_.end(), recent_.begin(), recent_.end(),
+             std::back_inserter(merged), less);
+  sorted_ = std::move(merged);
+  recent_.clear();
 }
 
 uint32_t WordBucket::appendLine(WordLine line) {
-  const uint32_t n = static_cast<uint32_t>(lines_.size());
+  const auto n = static_cast<uint32_t>(lines_.size());
   lines_.push_back(std::move(line));
   if (!lines_[n].empty()) hashInsert(n);
-  // The tail is scanned by every prefix query; merging it in when it passes 256 lines plus a
-  // thirty-second of the sorted part keeps queries short at an amortised cost per append.
-  if (lines_.size() - sortedUpTo_ > 256 + sorted_.size() / 32) mergeSortedTail();
+  if (sortedUpTo_ == n) {
+    recent_.insert(std::upper_bound(recent_.begin(), recent_.end(), n,
+                                    [this](uint32_t a, uint32_t b) { return byWord(a, b); }),
+                   n);
+    sortedUpTo_ = n + 1;
+    // Each append moves at most the small run; each merge moves everything, once per
+    // sixty-fourth of the bucket appended.
+    if (recent_.size() > 1024 + sorted_.size() / 64) mergeRuns();
+  }
   return n;
+}
+
+void WordBucket::finishLoading() {
+  if (sortedUpTo_ < lines_.size()) mergeRuns();
 }
 
 uint32_t WordBucket::addFile(std::string_view word, FileNumber file) {
@@ -114,20 +133,24 @@ bool WordBucket::removeFile(uint32_t i, FileNumber file) {
 
 bool WordBucket::appendLoaded(WordLine line) {
   if (!line.empty() && find(line.word)) return false;
-  appendLine(std::move(line));
+  const auto n = static_cast<uint32_t>(lines_.size());
+  lines_.push_back(std::move(line));
+  if (!lines_[n].empty()) hashInsert(n);
   return true;
 }
 
 std::vector<uint32_t> WordBucket::prefixLines(std::string_view prefix) const {
   std::vector<uint32_t> out;
-  auto lo = std::partition_point(sorted_.begin(), sorted_.end(), [&](uint32_t i) {
-    return std::string_view(lines_[i].word) < prefix;
-  });
-  auto hi = std::partition_point(lo, sorted_.end(), [&](uint32_t i) {
-    return std::string_view(lines_[i].word).substr(0, prefix.size()) <= prefix;
-  });
-  for (auto it = lo; it != hi; ++it)
-    if (!lines_[*it].empty()) out.push_back(*it);
+  for (const auto* run : {&sorted_, &recent_}) {
+    auto lo = std::partition_point(run->begin(), run->end(), [&](uint32_t i) {
+      return std::string_view(lines_[i].word) < prefix;
+    });
+    auto hi = std::partition_point(lo, run->end(), [&](uint32_t i) {
+      return std::string_view(lines_[i].word).substr(0, prefix.size()) <= prefix;
+    });
+    for (auto it = lo; it != hi; ++it)
+      if (!lines_[*it].empty()) out.push_back(*it);
+  }
   std::sort(out.begin(), out.end());
   for (uint32_t i = sortedUpTo_; i < lines_.size(); ++i)
     if (!lines_[i].empty() && startsWith(lines_[i].word, prefix)) out.push_back(i);
@@ -143,7 +166,8 @@ std::vector<uint32_t> WordBucket::containingLines(std::string_view part) const {
 
 size_t WordBucket::memoryBytes() const {
   size_t bytes = sizeof(*this) + lines_.capacity() * sizeof(WordLine) +
-                 slots_.capacity() * sizeof(uint32_t) + sorted_.capacity() * sizeof(uint32_t);
+                 slots_.capacity() * sizeof(uint32_t) +
+                 (sorted_.capacity() + recent_.capacity()) * sizeof(uint32_t);
   for (const auto& l : lines_) {
     if (l.word.capacity() > 15) bytes += l.word.capacity() + 1;
     bytes += l.files.capacity() * sizeof(FileNumber);

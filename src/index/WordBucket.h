@@ -44,8 +44,10 @@ public:
   bool removeFile(uint32_t i, FileNumber file);
 
   // Appends a stored line as the loader read it. An empty line (no files) is kept as one; a
-  // word that already has a live line is refused (the first line of a word wins).
+  // word that already has a live line is refused (the first line of a word wins). Loaded lines
+  // are sorted for prefix queries in one go by finishLoading().
   bool appendLoaded(WordLine line);
+  void finishLoading();
 
   // Calls fn(lineNumber, line) for every live line whose word begins with `prefix`, in line
   // order; fn returns false to stop. Returns false when stopped.
@@ -64,15 +66,18 @@ private:
   void hashInsert(uint32_t lineNumber);
   void hashErase(uint32_t lineNumber);
   void growHash();
-  void mergeSortedTail();
+  bool byWord(uint32_t a, uint32_t b) const;
+  void mergeRuns();
 
   std::vector<WordLine> lines_;
   // Open addressing with linear probing; a slot holds line number + 1, 0 is free.
   std::vector<uint32_t> slots_;
   size_t liveWords_ = 0;
-  // Line numbers [0, sortedUpTo_) ordered by word (ties by line number); later lines are the
-  // unsorted tail, merged in once it grows past a fraction of the sorted part.
+  // Line numbers [0, sortedUpTo_) ordered by word (ties by line number) in two runs: a large
+  // one and a small one that takes each appended line, merged into the large one when it
+  // passes a sixty-fourth of it. Lines from sortedUpTo_ on (a load in progress) are unsorted.
   std::vector<uint32_t> sorted_;
+  std::vector<uint32_t> recent_;
   uint32_t sortedUpTo_ = 0;
 };
 

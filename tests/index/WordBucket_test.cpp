@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace morvane {
@@ -12,18 +13,26 @@ namespace {
 struct ReferenceBucket {
   std::vector<WordLine> lines;
 
+  // The first live line of the word, by a scan from the top for each line that names it.
   std::optional<uint32_t> find(const std::string& w) const {
-    for (uint32_t i = 0; i < lines.size(); ++i)
-      if (!lines[i].empty() && lines[i].word == w) return i;
+    auto it = linesOf.find(w);
+    if (it == linesOf.end()) return std::nullopt;
+    for (uint32_t i : it->second)
+      if (!lines[i].empty()) return i;
     return std::nullopt;
   }
   void addFile(const std::string& w, FileNumber f) {
     if (auto i = find(w)) {
       if (lines[*i].files.back() != f) lines[*i].files.push_back(f);
     } else {
-      lines.push_back({w, {f}});
+      append({w, {f}});
     }
   }
+  void append(WordLine l) {
+    linesOf[l.word].push_back(static_cast<uint32_t>(lines.size()));
+    lines.push_back(std::move(l));
+  }
+  std::map<std::string, std::vector<uint32_t>> linesOf;
   std::vector<uint32_t> where(const std::function<bool(const std::string&)>& match) const {
     std::vector<uint32_t> out;
     for (uint32_t i = 0; i < lines.size(); ++i)
@@ -38,13 +47,27 @@ struct ReferenceBucket {
 TEST(WordBucket, AgreesWithPlainScan) {
   std::mt19937 rng(11);
   auto randomWord = [&] {
-    std::string w(1 + rng() % 4, 'a');
+    std::string w(1 + rng() % 6, 'a');
     for (char& c : w) c = static_cast<char>('a' + rng() % 5);
     return w;
   };
   WordBucket bucket;
   ReferenceBucket ref;
-  for (int step = 0; step < 20000; ++step) {
+  auto checkPrefix = [&](const std::string& q) {
+    EXPECT_EQ(bucket.prefixLines(q), ref.where([&](const std::string& x) { return x.starts_with(q); })) << q;
+  };
+  // Start from a loaded bucket, empty lines included; queries hold before and after sorting it.
+  for (int i = 0; i < 3000; ++i) {
+    WordLine l{randomWord(), {static_cast<FileNumber>(1 + rng() % 30)}};
+    if (i % 50 == 0) l = WordLine{};
+    if (!l.empty() && ref.find(l.word)) continue;
+    ref.append(l);
+    ASSERT_TRUE(bucket.appendLoaded(l));
+  }
+  checkPrefix("ab");
+  bucket.finishLoading();
+  checkPrefix("ab");
+  for (int step = 0; step < 30000; ++step) {
     const std::string w = randomWord();
     const FileNumber f = 1 + rng() % 30;
     if (rng() % 3 != 0) {
@@ -57,8 +80,8 @@ TEST(WordBucket, AgreesWithPlainScan) {
       EXPECT_EQ(bucket.removeFile(*i, f), had);
     }
     if (step % 97 == 0) {
-      const std::string q = randomWord().substr(0, 1 + rng() % 2);
-      EXPECT_EQ(bucket.prefixLines(q), ref.where([&](const std::string& x) { return x.starts_with(q); })) << q;
+      const std::string q = randomWord().substr(0, 1 + rng() % 3);
+      checkPrefix(q);
       EXPECT_EQ(bucket.containingLines(q),
                 ref.where([&](const std::string& x) { return x.find(q) != std::string::npos; })) << q;
     }

@@ -18,8 +18,8 @@ class DataFolders;
 // the buckets, leaving out of the buckets any file number the written list does not hold. So
 // after a crash at any moment the list on disk may be ahead of the buckets (it knows files
 // that no bucket mentions yet) but never behind. After the index was replaced in memory (a new
-// build), the old buckets are emptied on disk before the new list is written, since the old
-// numbers would name the wrong files.
+// build, or an index that was never loaded from these files), the old buckets are emptied on
+// disk before the new list is written, since the old numbers would name the wrong files.
 class IndexStore {
 public:
   IndexStore(WordIndex& index, std::string wordIndexFolder, std::string fileIndexFolder);
@@ -57,7 +57,9 @@ private:
   WordIndex& index_;
   std::string wordFolder_;
   std::string fileFolder_;
-  uint64_t savedGeneration_ = 0;  // guarded by SaveLock
+  // The index generation that the files on disk hold, guarded by SaveLock. None at first: an
+  // index that was not loaded from these files replaces them as a new one.
+  uint64_t savedGeneration_ = UINT64_MAX;
 };
 
 }  // namespace morvane

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <unistd.h>
@@ -129,9 +130,23 @@ void BM_SaveAndLoad(benchmark::State& state) {
 BENCHMARK(BM_SaveAndLoad)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_GetDistinctWords(benchmark::State& state) {
+  // A megabyte of prose-like text: words of a 50,000-word vocabulary drawn with a Zipf-like
+  // skew, capitalised now and then, with punctuation and digits between them.
   std::mt19937 rng(3);
-  std::string text(1 << 20, ' ');
-  for (char& c : text) c = (rng() % 6 == 0) ? ' ' : static_cast<char>('A' + rng() % 58);
+  std::vector<std::string> vocabulary;
+  for (int i = 0; i < 50000; ++i) {
+    std::string w(3 + rng() % 9, 'a');
+    for (char& c : w) c = static_cast<char>('a' + rng() % 26);
+    vocabulary.push_back(std::move(w));
+  }
+  std::string text;
+  while (text.size() < (1u << 20)) {
+    const double u = std::uniform_real_distribution<double>(0, 1)(rng);
+    std::string w = vocabulary[static_cast<size_t>(std::pow(50000.0, u)) - 1];
+    if (rng() % 10 == 0) w[0] = static_cast<char>(w[0] - 'a' + 'A');
+    text += w;
+    text += (rng() % 12 == 0) ? ", 42. " : " ";
+  }
   for (auto _ : state) benchmark::DoNotOptimize(GetDistinctWords(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

@@ -37,8 +37,10 @@ struct LineRef {
 
 FileNumber AddFileToIndex(const IndexUpdateContext& ctx, const std::string& path) {
   const FileIndexInfoRecord info = ctx.statFile ? ctx.statFile(path) : readFileSizeAndDate(path);
-  const FileNumber n = ctx.index.appendFileEntry(path, info);
-  for (const auto& w : distinctWordsOf(readText(ctx, path))) ctx.index.addFile(w, n);
+  uint64_t generation = 0;
+  const FileNumber n = ctx.index.appendFileEntry(path, info, &generation);
+  for (const auto& w : distinctWordsOf(readText(ctx, path)))
+    if (!ctx.index.addFile(w, n, generation)) break;  // replaced by a new build meanwhile
   return n;
 }
 
@@ -56,6 +58,9 @@ UpdateEnd updateFiles(const IndexUpdateContext& ctx, const std::vector<FileNumbe
     // One scan finds, for every file of the group, the lines that hold it.
     std::unordered_map<FileNumber, std::vector<LineRef>> holding;
     for (size_t i = start; i < end; ++i) holding.try_emplace(numbers[i]);
+    // A new build replacing the index makes the line references (and the file numbers)
+    // meaningless: the update is dropped.
+    const uint64_t generation = index.generation();
     for (int b = 1; b <= kBucketCount; ++b) {
       if (!ctx.state.ProgramRunning) return UpdateEnd::ProgramEnded;
       auto lock = index.readLock();
@@ -72,12 +77,15 @@ UpdateEnd updateFiles(const IndexUpdateContext& ctx, const std::vector<FileNumbe
       if (checkPass && ctx.indexingRunning) return UpdateEnd::BuildStarted;
       if (!ctx.state.ProgramRunning) return UpdateEnd::ProgramEnded;
       const FileNumber n = numbers[k];
-      if (checkPass) ctx.log("修改开始" + std::to_string(n));
       std::string path;
       {
         auto lock = index.readLock();
+        if (index.generation() != generation) return UpdateEnd::Done;
         path = std::string(index.filePath(n));
       }
+      // A removed file keeps its lines until a new build; there is nothing to read.
+      if (path == kRemovedFile) continue;
+      if (checkPass) ctx.log("修改开始" + std::to_string(n));
       const auto words = distinctWordsOf(readText(ctx, path));
       const std::unordered_set<std::string_view> wordSet(words.begin(), words.end());
 
@@ -88,15 +96,18 @@ UpdateEnd updateFiles(const IndexUpdateContext& ctx, const std::vector<FileNumbe
         std::string word;
         {
           auto lock = index.readLock();
+          if (index.generation() != generation) return UpdateEnd::Done;
           word = index.bucket(ref.bucket).line(ref.line).word;
         }
         if (wordSet.count(word)) alreadyHeld.insert(std::move(word));
-        else index.removeFileFromLine(ref.bucket, ref.line, n);
+        else if (!index.removeFileFromLine(ref.bucket, ref.line, n, generation) &&
+                 index.generation() != generation)
+          return UpdateEnd::Done;
       }
       ctx.log("删除词结束@@@@@@@");
       ctx.log("新增词开始@@@@@@@");
       for (const auto& w : words)
-        if (!alreadyHeld.count(w)) index.addFile(w, n);
+        if (!alreadyHeld.count(w) && !index.addFile(w, n, generation)) return UpdateEnd::Done;
       ctx.log("新增词结束@@@@@@@");
       if (checkPass) ctx.log("修改结束" + std::to_string(n));
       ++updated;
@@ -168,9 +179,11 @@ CheckResult CheckIndex(const IndexUpdateContext& ctx, const CatalogueFiles& cata
   checkByPath.reserve(checkList.size());
   for (size_t i = 0; i < checkList.size(); ++i) checkByPath.try_emplace(checkList[i].filePath, i);
   std::vector<std::string> files;
+  uint64_t generation = 0;
   {
     auto lock = index.readLock();
     files = index.files();
+    generation = index.generation();
   }
   std::vector<FileNumber> modified;
   for (FileNumber n = 1; n <= files.size() && !building(); ++n) {
@@ -179,10 +192,10 @@ CheckResult CheckIndex(const IndexUpdateContext& ctx, const CatalogueFiles& cata
     auto it = checkByPath.find(path);
     if (it != checkByPath.end()) {
       const auto& entry = checkList[it->second];
-      index.setFileInfo(n, {entry.size1, entry.modified});
+      if (!index.setFileInfo(n, {entry.size1, entry.modified}, generation)) return result;
       if (exitTime < entry.modified) modified.push_back(n);
     } else {
-      index.setFilePath(n, std::string(kRemovedFile));
+      if (!index.setFilePath(n, std::string(kRemovedFile), generation)) return result;
       ++result.removed;
     }
   }

@@ -6,7 +6,16 @@
 namespace morvane {
 namespace {
 
-size_t hashWord(std::string_view w) { return std::hash<std::string_view>{}(w); }
+// 32 bits of the word's hash: its home slot and a check that spares most comparisons.
+uint32_t hashWord(std::string_view w) {
+  const size_t h = std::hash<std::string_view>{}(w);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+uint64_t slotOf(uint32_t hash, uint32_t lineNumber) {
+  return (static_cast<uint64_t>(hash) << 32) | (lineNumber + 1u);
+}
+uint32_t hashOfSlot(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
+uint32_t lineOfSlot(uint64_t slot) { return static_cast<uint32_t>(slot) - 1u; }
 
 bool startsWith(std::string_view word, std::string_view prefix) {
   return word.size() >= prefix.size() && word.compare(0, prefix.size(), prefix) == 0;
@@ -17,20 +26,21 @@ bool startsWith(std::string_view word, std::string_view prefix) {
 std::optional<uint32_t> WordBucket::find(std::string_view word) const {
   if (slots_.empty()) return std::nullopt;
   const size_t mask = slots_.size() - 1;
-  for (size_t s = hashWord(word) & mask;; s = (s + 1) & mask) {
-    uint32_t v = slots_[s];
+  const uint32_t h = hashWord(word);
+  for (size_t s = h & mask;; s = (s + 1) & mask) {
+    const uint64_t v = slots_[s];
     if (v == 0) return std::nullopt;
-    if (lines_[v - 1].word == word) return v - 1;
+    if (hashOfSlot(v) == h && lines_[lineOfSlot(v)].word == word) return lineOfSlot(v);
   }
 }
 
 void WordBucket::growHash() {
-  std::vector<uint32_t> old = std::move(slots_);
+  std::vector<uint64_t> old = std::move(slots_);
   slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
   const size_t mask = slots_.size() - 1;
-  for (uint32_t v : old) {
+  for (uint64_t v : old) {
     if (v == 0) continue;
-    size_t s = hashWord(lines_[v - 1].word) & mask;
+    size_t s = hashOfSlot(v) & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = v;
   }
@@ -39,9 +49,10 @@ void WordBucket::growHash() {
 void WordBucket::hashInsert(uint32_t lineNumber) {
   if ((liveWords_ + 1) * 2 > slots_.size()) growHash();
   const size_t mask = slots_.size() - 1;
-  size_t s = hashWord(lines_[lineNumber].word) & mask;
+  const uint32_t h = hashWord(lines_[lineNumber].word);
+  size_t s = h & mask;
   while (slots_[s] != 0) s = (s + 1) & mask;
-  slots_[s] = lineNumber + 1;
+  slots_[s] = slotOf(h, lineNumber);
   ++liveWords_;
 }
 
@@ -49,17 +60,18 @@ void WordBucket::hashInsert(uint32_t lineNumber) {
 void WordBucket::hashErase(uint32_t lineNumber) {
   if (slots_.empty()) return;
   const size_t mask = slots_.size() - 1;
-  size_t s = hashWord(lines_[lineNumber].word) & mask;
-  while (slots_[s] != lineNumber + 1) {
+  const uint64_t target = slotOf(hashWord(lines_[lineNumber].word), lineNumber);
+  size_t s = hashOfSlot(target) & mask;
+  while (slots_[s] != target) {
     if (slots_[s] == 0) return;
     s = (s + 1) & mask;
   }
   slots_[s] = 0;
   --liveWords_;
   for (size_t next = (s + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
-    size_t home = hashWord(lines_[slots_[next] - 1].word) & mask;
+    const size_t home = hashOfSlot(slots_[next]) & mask;
     // Move the entry back into the hole when its home does not lie in (s, next].
-    bool between = s < next ? (home > s && home <= next) : (home > s || home <= next);
+    const bool between = s < next ? (home > s && home <= next) : (home > s || home <= next);
     if (!between) {
       slots_[s] = slots_[next];
       slots_[next] = 0;
@@ -166,7 +178,7 @@ std::vector<uint32_t> WordBucket::containingLines(std::string_view part) const {
 
 size_t WordBucket::memoryBytes() const {
   size_t bytes = sizeof(*this) + lines_.capacity() * sizeof(WordLine) +
-                 slots_.capacity() * sizeof(uint32_t) +
+                 slots_.capacity() * sizeof(uint64_t) +
                  (sorted_.capacity() + recent_.capacity()) * sizeof(uint32_t);
   for (const auto& l : lines_) {
     if (l.word.capacity() > 15) bytes += l.word.capacity() + 1;

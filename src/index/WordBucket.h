@@ -70,8 +70,9 @@ private:
   void mergeRuns();
 
   std::vector<WordLine> lines_;
-  // Open addressing with linear probing; a slot holds line number + 1, 0 is free.
-  std::vector<uint32_t> slots_;
+  // Open addressing with linear probing; a slot holds 32 bits of the word's hash above the
+  // line number + 1, so that probes and growth rarely touch the lines; 0 is free.
+  std::vector<uint64_t> slots_;
   size_t liveWords_ = 0;
   // Line numbers [0, sortedUpTo_) ordered by word (ties by line number) in two runs: a large
   // one and a small one that takes each appended line, merged into the large one when it

@@ -21,36 +21,41 @@ FileIndexInfoRecord WordIndex::fileInfo(FileNumber n) const {
   return content_.infos[n - 1];
 }
 
-void WordIndex::addFile(std::string_view word, FileNumber file) {
-  if (word.empty()) return;
+bool WordIndex::addFile(std::string_view word, FileNumber file, uint64_t inGeneration) {
+  if (word.empty()) return false;
   auto lock = writeLock();
+  if (!sameGeneration(inGeneration)) return false;
   content_.buckets[static_cast<size_t>(bucketOfLength(word.size()) - 1)].addFile(word, file);
+  return true;
 }
 
-bool WordIndex::removeFileFromLine(int b, uint32_t line, FileNumber file) {
+bool WordIndex::removeFileFromLine(int b, uint32_t line, FileNumber file, uint64_t inGeneration) {
   if (b < 1 || b > kBucketCount) return false;
   auto lock = writeLock();
+  if (!sameGeneration(inGeneration)) return false;
   return content_.buckets[static_cast<size_t>(b - 1)].removeFile(line, file);
 }
 
-FileNumber WordIndex::appendFileEntry(const std::string& path, FileIndexInfoRecord info) {
+FileNumber WordIndex::appendFileEntry(const std::string& path, FileIndexInfoRecord info,
+                                      uint64_t* generationOut) {
   auto lock = writeLock();
   content_.files.push_back(path);
   content_.infos.resize(content_.files.size());
   content_.infos.back() = info;
+  if (generationOut) *generationOut = generation_.load();
   return static_cast<FileNumber>(content_.files.size());
 }
 
-bool WordIndex::setFilePath(FileNumber n, const std::string& path) {
+bool WordIndex::setFilePath(FileNumber n, const std::string& path, uint64_t inGeneration) {
   auto lock = writeLock();
-  if (n == 0 || n > content_.files.size()) return false;
+  if (!sameGeneration(inGeneration) || n == 0 || n > content_.files.size()) return false;
   content_.files[n - 1] = path;
   return true;
 }
 
-bool WordIndex::setFileInfo(FileNumber n, FileIndexInfoRecord info) {
+bool WordIndex::setFileInfo(FileNumber n, FileIndexInfoRecord info, uint64_t inGeneration) {
   auto lock = writeLock();
-  if (n == 0 || n > content_.infos.size()) return false;
+  if (!sameGeneration(inGeneration) || n == 0 || n > content_.infos.size()) return false;
   content_.infos[n - 1] = info;
   return true;
 }

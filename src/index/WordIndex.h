@@ -73,15 +73,24 @@ public:
   const std::vector<std::string>& files() const { return content_.files; }
 
   // ---- changes (each takes writeLock() itself) ----
+  // Each change that names a file number or a line can be tied to the generation in which
+  // that number or line was learnt (`inGeneration`): when the index has been replaced since,
+  // the change is dropped and the function returns false, so that work begun before a new
+  // build never writes into it. kAnyGeneration: no such tie.
+  static constexpr uint64_t kAnyGeneration = UINT64_MAX;
+
   // Enters `file` under `word` (see WordBucket::addFile). Empty words are ignored.
-  void addFile(std::string_view word, FileNumber file);
+  bool addFile(std::string_view word, FileNumber file, uint64_t inGeneration = kAnyGeneration);
   // Removes `file` from line `line` of bucket b.
-  bool removeFileFromLine(int b, uint32_t line, FileNumber file);
-  // Appends a file to IndexFileList; returns its number.
-  FileNumber appendFileEntry(const std::string& path, FileIndexInfoRecord info);
+  bool removeFileFromLine(int b, uint32_t line, FileNumber file,
+                          uint64_t inGeneration = kAnyGeneration);
+  // Appends a file to IndexFileList; returns its number, and the generation it belongs to in
+  // `generationOut` when given.
+  FileNumber appendFileEntry(const std::string& path, FileIndexInfoRecord info,
+                             uint64_t* generationOut = nullptr);
   // Replaces the path of file n ("@@@" to remove it). False when n is not in the list.
-  bool setFilePath(FileNumber n, const std::string& path);
-  bool setFileInfo(FileNumber n, FileIndexInfoRecord info);
+  bool setFilePath(FileNumber n, const std::string& path, uint64_t inGeneration = kAnyGeneration);
+  bool setFileInfo(FileNumber n, FileIndexInfoRecord info, uint64_t inGeneration = kAnyGeneration);
   // Replaces everything (a load, or an empty index for a new build).
   void replaceContent(WordIndexContent content);
   void clear() { replaceContent(WordIndexContent{}); }
@@ -102,6 +111,10 @@ public:
 private:
   mutable std::shared_mutex indexLock_;
   std::mutex saveLock_;
+  bool sameGeneration(uint64_t inGeneration) const {
+    return inGeneration == kAnyGeneration || inGeneration == generation_.load();
+  }
+
   WordIndexContent content_;
   std::atomic<uint64_t> generation_{0};
 };

@@ -34,6 +34,26 @@ TEST(WordIndex, QueriesInBucketThenLineOrder) {
   EXPECT_EQ(index.fileInfo(9).fileSize, -1);
 }
 
+// Work that learnt a file number before a new build replaced the index must not write it
+// into the new one.
+TEST(WordIndex, ChangesTiedToAReplacedIndexAreDropped) {
+  WordIndex index;
+  uint64_t generation = 0;
+  const FileNumber n = index.appendFileEntry("/old", {}, &generation);
+  EXPECT_TRUE(index.addFile("word", n, generation));
+  index.clear();
+  index.appendFileEntry("/new", {});
+  EXPECT_FALSE(index.addFile("other", n, generation));
+  EXPECT_FALSE(index.removeFileFromLine(4, 0, n, generation));
+  EXPECT_FALSE(index.setFilePath(n, "@@@", generation));
+  EXPECT_FALSE(index.setFileInfo(n, {1, 2}, generation));
+  EXPECT_TRUE(index.addFile("other", n));  // untied changes still apply
+  auto lock = index.readLock();
+  EXPECT_EQ(index.filePath(1), "/new");
+  EXPECT_EQ(index.lineOf("word"), nullptr);
+  EXPECT_EQ(index.bucket(5).size(), 1u);
+}
+
 TEST(WordIndex, Stats) {
   WordIndex index;
   index.appendFileEntry("/a", {10, 20});

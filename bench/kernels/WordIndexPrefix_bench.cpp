@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <time.h>
 #include <unistd.h>
 
 namespace morvane {
@@ -84,6 +85,54 @@ void BM_PrefixLookup_LinearScan(benchmark::State& state) {
   state.counters["postings/query"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PrefixLookup_LinearScan);
+
+double threadCpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+size_t postingsByIndex(const SyntheticIndex& s, std::string_view q) {
+  size_t hits = 0;
+  auto lock = s.index.readLock();
+  for (int b = static_cast<int>(q.size()); b <= kBucketCount; ++b)
+    for (uint32_t line : s.index.prefixLines(b, q)) hits += s.index.bucket(b).line(line).files.size();
+  return hits;
+}
+
+size_t postingsByScan(const SyntheticIndex& s, std::string_view q) {
+  size_t hits = 0;
+  for (size_t b = q.size(); b <= kBucketCount; ++b) {
+    for (const auto& t : s.lineTexts[b - 1]) {
+      const std::string_view word = std::string_view(t).substr(0, t.find('|'));
+      if (word.empty() || !word.starts_with(q)) continue;
+      for (size_t p = t.find('|'); p != std::string::npos; p = t.find('|', p + 1)) ++hits;
+    }
+  }
+  return hits;
+}
+
+// Both ways over the same queries, on thread CPU time (the machine may be shared): the
+// "speedup" counter is scan time / index time. The two must find the same postings.
+void BM_PrefixLookup_Ratio(benchmark::State& state) {
+  auto& s = synthetic();
+  double indexSeconds = 0, scanSeconds = 0;
+  for (auto _ : state) {
+    for (const char* q : kQueries) {
+      double t0 = threadCpuSeconds();
+      size_t fast = 0;
+      for (int r = 0; r < 100; ++r) fast = postingsByIndex(s, q);
+      double t1 = threadCpuSeconds();
+      size_t slow = postingsByScan(s, q);
+      double t2 = threadCpuSeconds();
+      if (fast != slow) state.SkipWithError("the index and the scan disagree");
+      indexSeconds += (t1 - t0) / 100;
+      scanSeconds += t2 - t1;
+    }
+  }
+  state.counters["speedup"] = scanSeconds / indexSeconds;
+}
+BENCHMARK(BM_PrefixLookup_Ratio)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_WholeWordLookup_Index(benchmark::State& state) {
   auto& s = synthetic();

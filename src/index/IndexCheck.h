@@ -61,6 +61,8 @@ struct CheckResult {
 };
 
 // Calls take(entry) for each catalogue file in catalogue order; stops when take returns false.
+// The source takes the catalogue's lock around each entry itself and never holds it while
+// calling take, so the check never holds two locks.
 using CatalogueFiles = std::function<void(const std::function<bool(const FileListTempRecord&)>& take)>;
 
 // Brings the loaded index up to date with the catalogue after the program was not running:

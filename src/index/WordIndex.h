@@ -103,8 +103,8 @@ public:
     size_t files = 0, removedFiles = 0;
     std::array<size_t, kBucketCount> wordsPerBucket{};  // live lines
     std::array<size_t, kBucketCount> linesPerBucket{};  // with empty lines
-    size_t postings = 0;
-    size_t memoryBytes = 0;
+    size_t postings = 0;      // file numbers in live lines
+    size_t memoryBytes = 0;   // held by the containers, without the allocator's own overhead
   };
   Stats stats() const;
 

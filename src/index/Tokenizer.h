@@ -50,20 +50,18 @@ inline constexpr std::array<unsigned char, 256> kLetterLower = makeLetterTable()
 
 template <class Emit>
 void forEachWord(std::string_view text, Emit&& emit) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* end = p + text.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
   std::string word;
-  word.reserve(64);
   while (p != end) {
-    unsigned char c = detail::kLetterLower[*p++];
-    if (c) {
-      word.push_back(static_cast<char>(c));
-    } else if (!word.empty()) {
-      emit(std::string_view(word));
-      word.clear();
-    }
+    while (p != end && !detail::kLetterLower[*p]) ++p;
+    const auto* const start = p;
+    while (p != end && detail::kLetterLower[*p]) ++p;
+    if (p == start) break;
+    word.resize(static_cast<size_t>(p - start));
+    for (size_t i = 0; i < word.size(); ++i) word[i] = static_cast<char>(detail::kLetterLower[start[i]]);
+    emit(std::string_view(word));
   }
-  if (!word.empty()) emit(std::string_view(word));
 }
 
 }  // namespace morvane

@@ -10,6 +10,8 @@ Engine::Engine(const EngineOptions& options)
       folders_(DataFolders::fromEnvironment(options.home, options.data)),
       settings_(folders_.settingsFilePath()),
       log_(folders_.debugLogPath()),
+      indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
+      indexSaver_(indexStore_),
       catalogue_(state_, &log_),
       lan_(std::make_unique<lan::LanService>(*this)) {}
 

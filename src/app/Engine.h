@@ -5,6 +5,9 @@
 #include "app/RunState.h"
 #include "app/SettingsFile.h"
 #include "catalogue/Catalogue.h"
+#include "index/IndexSaver.h"
+#include "index/IndexStore.h"
+#include "index/WordIndex.h"
 
 #include <memory>
 #include <string>
@@ -40,6 +43,9 @@ public:
   DataFolders& folders() { return folders_; }
   SettingsFile& settings() { return settings_; }
   DebugLog& log() { return log_; }
+  WordIndex& wordIndex() { return wordIndex_; }
+  IndexStore& indexStore() { return indexStore_; }
+  IndexSaver& indexSaver() { return indexSaver_; }
   Catalogue& catalogue() { return catalogue_; }
   // The LAN peer (presence, shares, transport); its thread starts with lan().start().
   lan::LanService& lan() { return *lan_; }
@@ -54,6 +60,10 @@ private:
   DataFolders folders_;
   SettingsFile settings_;
   DebugLog log_;
+  // The saver flushes a pending write when it goes, so it is declared after what it writes.
+  WordIndex wordIndex_;
+  IndexStore indexStore_;
+  IndexSaver indexSaver_;
   Catalogue catalogue_;
   // Last: it sends its logout through the members above when it stops.
   std::unique_ptr<lan::LanService> lan_;

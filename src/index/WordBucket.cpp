@@ -1,0 +1,190 @@
+#include "index/WordBucket.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace morvane {
+namespace {
+
+// 32 bits of the word's hash: its home slot and a check that spares most comparisons.
+uint32_t hashWord(std::string_view w) {
+  const size_t h = std::hash<std::string_view>{}(w);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+uint64_t slotOf(uint32_t hash, uint32_t lineNumber) {
+  return (static_cast<uint64_t>(hash) << 32) | (lineNumber + 1u);
+}
+uint32_t hashOfSlot(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
+uint32_t lineOfSlot(uint64_t slot) { return static_cast<uint32_t>(slot) - 1u; }
+
+bool startsWith(std::string_view word, std::string_view prefix) {
+  return word.size() >= prefix.size() && word.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::optional<uint32_t> WordBucket::find(std::string_view word) const {
+  if (slots_.empty()) return std::nullopt;
+  const size_t mask = slots_.size() - 1;
+  const uint32_t h = hashWord(word);
+  for (size_t s = h & mask;; s = (s + 1) & mask) {
+    const uint64_t v = slots_[s];
+    if (v == 0) return std::nullopt;
+    if (hashOfSlot(v) == h && lines_[lineOfSlot(v)].word == word) return lineOfSlot(v);
+  }
+}
+
+void WordBucket::growHash() {
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  const size_t mask = slots_.size() - 1;
+  for (uint64_t v : old) {
+    if (v == 0) continue;
+    size_t s = hashOfSlot(v) & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = v;
+  }
+}
+
+void WordBucket::hashInsert(uint32_t lineNumber) {
+  if ((liveWords_ + 1) * 2 > slots_.size()) growHash();
+  const size_t mask = slots_.size() - 1;
+  const uint32_t h = hashWord(lines_[lineNumber].word);
+  size_t s = h & mask;
+  while (slots_[s] != 0) s = (s + 1) & mask;
+  slots_[s] = slotOf(h, lineNumber);
+  ++liveWords_;
+}
+
+// Backward-shift deletion keeps every probe chain unbroken without tombstones.
+void WordBucket::hashErase(uint32_t lineNumber) {
+  if (slots_.empty()) return;
+  const size_t mask = slots_.size() - 1;
+  const uint64_t target = slotOf(hashWord(lines_[lineNumber].word), lineNumber);
+  size_t s = hashOfSlot(target) & mask;
+  while (slots_[s] != target) {
+    if (slots_[s] == 0) return;
+    s = (s + 1) & mask;
+  }
+  slots_[s] = 0;
+  --liveWords_;
+  for (size_t next = (s + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
+    const size_t home = hashOfSlot(slots_[next]) & mask;
+    // Move the entry back into the hole when its home does not lie in (s, next].
+    const bool between = s < next ? (home > s && home <= next) : (home > s || home <= next);
+    if (!between) {
+      slots_[s] = slots_[next];
+      slots_[next] = 0;
+      s = next;
+    }
+  }
+}
+
+bool WordBucket::byWord(uint32_t a, uint32_t b) const {
+  int c = lines_[a].word.compare(lines_[b].word);
+  return c < 0 || (c == 0 && a < b);
+}
+
+void WordBucket::mergeRuns() {
+  const auto less = [this](uint32_t a, uint32_t b) { return byWord(a, b); };
+  if (sortedUpTo_ < lines_.size()) {
+    const size_t old = recent_.size();
+    for (auto i = sortedUpTo_; i < lines_.size(); ++i) recent_.push_back(i);
+    std::sort(recent_.begin() + static_cast<std::ptrdiff_t>(old), recent_.end(), less);
+    std::inplace_merge(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(old),
+                       recent_.end(), less);
+    sortedUpTo_ = static_cast<uint32_t>(lines_.size());
+  }
+  std::vector<uint32_t> merged;
+  merged.reserve(sorted_.size() + recent_.size());
+  std::merge(sorted_.begin(), sorted_.end(), recent_.begin(), recent_.end(),
+             std::back_inserter(merged), less);
+  sorted_ = std::move(merged);
+  recent_.clear();
+}
+
+uint32_t WordBucket::appendLine(WordLine line) {
+  const auto n = static_cast<uint32_t>(lines_.size());
+  lines_.push_back(std::move(line));
+  if (!lines_[n].empty()) hashInsert(n);
+  if (sortedUpTo_ == n) {
+    recent_.insert(std::upper_bound(recent_.begin(), recent_.end(), n,
+                                    [this](uint32_t a, uint32_t b) { return byWord(a, b); }),
+                   n);
+    sortedUpTo_ = n + 1;
+    // Each append moves at most the small run; each merge moves everything, once per
+    // sixty-fourth of the bucket appended.
+    if (recent_.size() > 1024 + sorted_.size() / 64) mergeRuns();
+  }
+  return n;
+}
+
+void WordBucket::finishLoading() {
+  if (sortedUpTo_ < lines_.size()) mergeRuns();
+}
+
+uint32_t WordBucket::addFile(std::string_view word, FileNumber file) {
+  if (auto i = find(word)) {
+    auto& files = lines_[*i].files;
+    if (files.empty() || files.back() != file) files.push_back(file);
+    return *i;
+  }
+  return appendLine(WordLine{std::string(word), {file}});
+}
+
+bool WordBucket::removeFile(uint32_t i, FileNumber file) {
+  if (i >= lines_.size()) return false;
+  auto& files = lines_[i].files;
+  auto it = std::find(files.begin(), files.end(), file);
+  if (it == files.end()) return false;
+  if (files.size() == 1) hashErase(i);
+  files.erase(it);
+  if (files.empty()) files.shrink_to_fit();
+  return true;
+}
+
+bool WordBucket::appendLoaded(WordLine line) {
+  if (!line.empty() && find(line.word)) return false;
+  const auto n = static_cast<uint32_t>(lines_.size());
+  lines_.push_back(std::move(line));
+  if (!lines_[n].empty()) hashInsert(n);
+  return true;
+}
+
+std::vector<uint32_t> WordBucket::prefixLines(std::string_view prefix) const {
+  std::vector<uint32_t> out;
+  for (const auto* run : {&sorted_, &recent_}) {
+    auto lo = std::partition_point(run->begin(), run->end(), [&](uint32_t i) {
+      return std::string_view(lines_[i].word) < prefix;
+    });
+    auto hi = std::partition_point(lo, run->end(), [&](uint32_t i) {
+      return std::string_view(lines_[i].word).substr(0, prefix.size()) <= prefix;
+    });
+    for (auto it = lo; it != hi; ++it)
+      if (!lines_[*it].empty()) out.push_back(*it);
+  }
+  std::sort(out.begin(), out.end());
+  for (uint32_t i = sortedUpTo_; i < lines_.size(); ++i)
+    if (!lines_[i].empty() && startsWith(lines_[i].word, prefix)) out.push_back(i);
+  return out;
+}
+
+std::vector<uint32_t> WordBucket::containingLines(std::string_view part) const {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < lines_.size(); ++i)
+    if (!lines_[i].empty() && lines_[i].word.find(part) != std::string::npos) out.push_back(i);
+  return out;
+}
+
+size_t WordBucket::memoryBytes() const {
+  size_t bytes = sizeof(*this) + lines_.capacity() * sizeof(WordLine) +
+                 slots_.capacity() * sizeof(uint64_t) +
+                 (sorted_.capacity() + recent_.capacity()) * sizeof(uint32_t);
+  for (const auto& l : lines_) {
+    if (l.word.capacity() > 15) bytes += l.word.capacity() + 1;
+    bytes += l.files.capacity() * sizeof(FileNumber);
+  }
+  return bytes;
+}
+
+}  // namespace morvane

@@ -1,0 +1,42 @@
+#include "app/AtomicFile.h"
+#include "app/DataFolders.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace morvane {
+namespace {
+
+std::string cli(const test::TempDir& home, const std::string& args, int* status) {
+  return test::runCommand(std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home.path() +
+                              " --data " + home.path() + "/data " + args + " 2>&1",
+                          status);
+}
+
+TEST(IndexCli, StatsAndWords) {
+  test::TempDir home;
+  int status = -1;
+  EXPECT_NE(cli(home, "index stats", &status).find("no stored index"), std::string::npos);
+  EXPECT_NE(status, 0);
+
+  const std::string root = home.path() + "/data/Morvane/";
+  home.write("data/Morvane/FileIndex/file.txt", "/x/a.txt\r\n@@@\r\n/x/c.txt\r\n");
+  home.write("data/Morvane/WordIndex/3.txt", "fox|1|2\r\n\r\nfog|3\r\n");
+  home.write("data/Morvane/WordIndex/5.txt", "foxes|3\r\nhorse|1\r\n");
+
+  auto out = cli(home, "index stats", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("files: 3 (1 removed)"), std::string::npos) << out;
+  EXPECT_NE(out.find("bucket 3: 2 words, 1 empty lines"), std::string::npos) << out;
+  EXPECT_NE(out.find("postings: 5"), std::string::npos) << out;
+
+  EXPECT_EQ(cli(home, "index words FOX", &status), "fox|1|2\nfoxes|3\n");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(cli(home, "--json index words foxe", &status),
+            "{\"bucket\":5,\"files\":[{\"number\":3,\"path\":\"/x/c.txt\"}],\"line\":1,\"word\":\"foxes\"}\n");
+  cli(home, "index words f0x", &status);
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace
+}  // namespace morvane

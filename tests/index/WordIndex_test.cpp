@@ -1,0 +1,77 @@
+#include "index/WordIndex.h"
+
+#include <gtest/gtest.h>
+
+namespace morvane {
+namespace {
+
+// What the search worker does with the index: prefix lines bucket by bucket from the query's
+// length up, whole words by their line, removed files dropped.
+TEST(WordIndex, QueriesInBucketThenLineOrder) {
+  WordIndex index;
+  for (const char* p : {"/a", "/b", "/c"}) index.appendFileEntry(p, {});
+  const std::pair<const char*, FileNumber> entries[] = {
+      {"foxes", 1}, {"fox", 2}, {"foxglove", 3}, {"box", 1}, {"fox", 3}, {"foxtrot", 2},
+      {"fo", 1}, {"foxy", 2}, {"afoxa", 1}};
+  for (auto [w, n] : entries) index.addFile(w, n);
+  index.setFilePath(2, "@@@");
+
+  auto lock = index.readLock();
+  std::vector<std::string> rows;
+  for (int b = 3; b <= kBucketCount; ++b)
+    for (uint32_t i : index.prefixLines(b, "fox"))
+      for (FileNumber n : index.bucket(b).line(i).files)
+        if (index.isLiveFile(n)) rows.push_back(index.bucket(b).line(i).word + "@" + std::string(index.filePath(n)));
+  EXPECT_EQ(rows, (std::vector<std::string>{"fox@/c", "foxes@/a", "foxglove@/c"}));
+
+  ASSERT_NE(index.lineOf("fox"), nullptr);
+  EXPECT_EQ(index.lineOf("fox")->files, (std::vector<FileNumber>{2, 3}));
+  EXPECT_EQ(index.lineOf("wolf"), nullptr);
+  EXPECT_EQ(index.lineOf(""), nullptr);
+  EXPECT_EQ(index.containingLines(5, "fox"), (std::vector<uint32_t>{0, 1}));  // foxes, afoxa
+  EXPECT_EQ(index.filePath(0), "@@@");
+  EXPECT_EQ(index.filePath(4), "@@@");
+  EXPECT_EQ(index.fileInfo(9).fileSize, -1);
+}
+
+// Work that learnt a file number before a new build replaced the index must not write it
+// into the new one.
+TEST(WordIndex, ChangesTiedToAReplacedIndexAreDropped) {
+  WordIndex index;
+  uint64_t generation = 0;
+  const FileNumber n = index.appendFileEntry("/old", {}, &generation);
+  EXPECT_TRUE(index.addFile("word", n, generation));
+  index.clear();
+  index.appendFileEntry("/new", {});
+  EXPECT_FALSE(index.addFile("other", n, generation));
+  EXPECT_FALSE(index.removeFileFromLine(4, 0, n, generation));
+  EXPECT_FALSE(index.setFilePath(n, "@@@", generation));
+  EXPECT_FALSE(index.setFileInfo(n, {1, 2}, generation));
+  EXPECT_TRUE(index.addFile("other", n));  // untied changes still apply
+  auto lock = index.readLock();
+  EXPECT_EQ(index.filePath(1), "/new");
+  EXPECT_EQ(index.lineOf("word"), nullptr);
+  EXPECT_EQ(index.bucket(5).size(), 1u);
+}
+
+TEST(WordIndex, Stats) {
+  WordIndex index;
+  index.appendFileEntry("/a", {10, 20});
+  index.appendFileEntry("/b", {});
+  index.addFile("ab", 1);
+  index.addFile("ab", 2);
+  index.addFile("xyz", 2);
+  index.removeFileFromLine(3, 0, 2);
+  index.setFilePath(1, "@@@");
+  const auto s = index.stats();
+  EXPECT_EQ(s.files, 2u);
+  EXPECT_EQ(s.removedFiles, 1u);
+  EXPECT_EQ(s.wordsPerBucket[1], 1u);
+  EXPECT_EQ(s.wordsPerBucket[2], 0u);
+  EXPECT_EQ(s.linesPerBucket[2], 1u);
+  EXPECT_EQ(s.postings, 2u);
+  EXPECT_GT(s.memoryBytes, 0u);
+}
+
+}  // namespace
+}  // namespace morvane

@@ -8,7 +8,9 @@ Engine::Engine(const EngineOptions& options)
     : options_(options),
       folders_(DataFolders::fromEnvironment(options.home, options.data)),
       settings_(folders_.settingsFilePath()),
-      log_(folders_.debugLogPath()) {}
+      log_(folders_.debugLogPath()),
+      indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
+      indexSaver_(indexStore_) {}
 
 Engine::~Engine() { state_.ProgramRunning = false; }
 

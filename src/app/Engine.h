@@ -4,6 +4,9 @@
 #include "app/DebugLog.h"
 #include "app/RunState.h"
 #include "app/SettingsFile.h"
+#include "index/IndexSaver.h"
+#include "index/IndexStore.h"
+#include "index/WordIndex.h"
 
 #include <string>
 #include <vector>
@@ -35,6 +38,9 @@ public:
   DataFolders& folders() { return folders_; }
   SettingsFile& settings() { return settings_; }
   DebugLog& log() { return log_; }
+  WordIndex& wordIndex() { return wordIndex_; }
+  IndexStore& indexStore() { return indexStore_; }
+  IndexSaver& indexSaver() { return indexSaver_; }
 
   // Gives a search worker the searches this engine can run (content through the word index,
   // file and folder names through the catalogue). The worker reports to its own listener.
@@ -46,6 +52,10 @@ private:
   DataFolders folders_;
   SettingsFile settings_;
   DebugLog log_;
+  // The saver flushes a pending write when it goes, so it is declared after what it writes.
+  WordIndex wordIndex_;
+  IndexStore indexStore_;
+  IndexSaver indexSaver_;
 };
 
 }  // namespace morvane

@@ -1,0 +1,70 @@
+#include "index/IndexLineFormat.h"
+
+#include "index/Tokenizer.h"
+
+#include <charconv>
+#include <unordered_set>
+
+namespace morvane {
+
+void appendLineText(std::string& out, const WordLine& line, FileNumber lastFile) {
+  const size_t start = out.size();
+  bool any = false;
+  if (!line.empty()) {
+    out += line.word;
+    char digits[16];
+    for (FileNumber n : line.files) {
+      if (n > lastFile) continue;
+      out += '|';
+      auto r = std::to_chars(digits, digits + sizeof digits, n);
+      out.append(digits, r.ptr);
+      any = true;
+    }
+  }
+  if (!any) out.resize(start);
+  out += "\r\n";
+}
+
+LineParse parseLineText(std::string_view text, int bucket, FileNumber fileCount, WordLine& out) {
+  out.word.clear();
+  out.files.clear();
+  if (text.empty()) return LineParse::EmptyLine;
+  const size_t bar = text.find('|');
+  if (bar == std::string_view::npos || bar == 0) return LineParse::Invalid;
+  const std::string_view word = text.substr(0, bar);
+  for (char c : word)
+    if (c < 'a' || c > 'z') return LineParse::Invalid;
+  if (bucketOfLength(word.size()) != bucket) return LineParse::Invalid;
+
+  // Numbers normally rise along a line, so a duplicate can only be a number at or below the
+  // largest seen; those few are checked in a set made on first need.
+  FileNumber largest = 0;
+  std::unordered_set<FileNumber> seen;
+  size_t pos = bar + 1;
+  for (;;) {
+    size_t next = text.find('|', pos);
+    std::string_view field = text.substr(pos, next == std::string_view::npos ? text.npos : next - pos);
+    if (field.empty() || field.size() > 10) return LineParse::Invalid;
+    uint64_t value = 0;
+    auto r = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (r.ec != std::errc() || r.ptr != field.data() + field.size()) return LineParse::Invalid;
+    if (value >= 1 && value <= fileCount) {
+      const auto n = static_cast<FileNumber>(value);
+      if (n > largest) {
+        largest = n;
+        out.files.push_back(n);
+        if (!seen.empty()) seen.insert(n);
+      } else {
+        if (seen.empty()) seen.insert(out.files.begin(), out.files.end());
+        if (seen.insert(n).second) out.files.push_back(n);
+      }
+    }
+    if (next == std::string_view::npos) break;
+    pos = next + 1;
+  }
+  if (out.files.empty()) return LineParse::EmptyLine;
+  out.word.assign(word);
+  return LineParse::Line;
+}
+
+}  // namespace morvane

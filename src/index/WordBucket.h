@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+// File number as stored in a line: 1 for the first file of the file list.
+using FileNumber = uint32_t;
+
+// One line of a bucket: a word and the files that hold it, in the order they were entered.
+// A line without files is an empty line: it keeps its position, and keeps its word only as a
+// sort key (it no longer belongs to that word; a word that comes back gets a new line).
+struct WordLine {
+  std::string word;
+  std::vector<FileNumber> files;
+  bool empty() const { return files.empty(); }
+};
+
+// The lines of one bucket with two lasting lookups beside them: a hash from word to its live
+// line, and the line numbers sorted by word, so that "the line of w" and "the lines whose word
+// begins with q" cost a hash probe and a binary search instead of a scan. Lines are only
+// appended or changed in place; a line number never changes meaning.
+//
+// Not thread-safe: the owner (WordIndex) guards it with IndexLock.
+class WordBucket {
+public:
+  size_t size() const { return lines_.size(); }
+  const WordLine& line(size_t i) const { return lines_[i]; }
+  const std::vector<WordLine>& lines() const { return lines_; }
+
+  // The live line of `word`, if any.
+  std::optional<uint32_t> find(std::string_view word) const;
+
+  // Appends `file` to the line of `word`, or appends a new line for it. The number is not
+  // entered twice in a row (a builder re-entering a file); callers keep it unique otherwise.
+  // Returns the line number.
+  uint32_t addFile(std::string_view word, FileNumber file);
+  // Removes `file` from line `i`; a line left without files becomes an empty line.
+  // Returns true when the number was there.
+  bool removeFile(uint32_t i, FileNumber file);
+
+  // Appends a stored line as the loader read it. An empty line (no files) is kept as one; a
+  // word that already has a live line is refused (the first line of a word wins).
+  bool appendLoaded(WordLine line);
+
+  // Calls fn(lineNumber, line) for every live line whose word begins with `prefix`, in line
+  // order; fn returns false to stop. Returns false when stopped.
+  template <class Fn>
+  bool forEachPrefix(std::string_view prefix, Fn&& fn) const;
+  // The line numbers of those lines, ascending.
+  std::vector<uint32_t> prefixLines(std::string_view prefix) const;
+  // Live lines whose word contains `part`, ascending.
+  std::vector<uint32_t> containingLines(std::string_view part) const;
+
+  // Bytes held, for statistics.
+  size_t memoryBytes() const;
+
+private:
+  uint32_t appendLine(WordLine line);
+  void hashInsert(uint32_t lineNumber);
+  void hashErase(uint32_t lineNumber);
+  void growHash();
+  void mergeSortedTail();
+
+  std::vector<WordLine> lines_;
+  // Open addressing with linear probing; a slot holds line number + 1, 0 is free.
+  std::vector<uint32_t> slots_;
+  size_t liveWords_ = 0;
+  // Line numbers [0, sortedUpTo_) ordered by word (ties by line number); later lines are the
+  // unsorted tail, merged in once it grows past a fraction of the sorted part.
+  std::vector<uint32_t> sorted_;
+  uint32_t sortedUpTo_ = 0;
+};
+
+template <class Fn>
+bool WordBucket::forEachPrefix(std::string_view prefix, Fn&& fn) const {
+  for (uint32_t i : prefixLines(prefix))
+    if (!fn(i, lines_[i])) return false;
+  return true;
+}
+
+}  // namespace morvane

@@ -1,0 +1,90 @@
+#include "index/WordIndex.h"
+
+#include "index/Tokenizer.h"
+
+namespace morvane {
+
+const WordLine* WordIndex::lineOf(std::string_view word) const {
+  if (word.empty()) return nullptr;
+  const WordBucket& b = bucket(bucketOfLength(word.size()));
+  auto i = b.find(word);
+  return i ? &b.line(*i) : nullptr;
+}
+
+std::string_view WordIndex::filePath(FileNumber n) const {
+  if (n == 0 || n > content_.files.size()) return kRemovedFile;
+  return content_.files[n - 1];
+}
+
+FileIndexInfoRecord WordIndex::fileInfo(FileNumber n) const {
+  if (n == 0 || n > content_.infos.size()) return {};
+  return content_.infos[n - 1];
+}
+
+void WordIndex::addFile(std::string_view word, FileNumber file) {
+  if (word.empty()) return;
+  auto lock = writeLock();
+  content_.buckets[static_cast<size_t>(bucketOfLength(word.size()) - 1)].addFile(word, file);
+}
+
+bool WordIndex::removeFileFromLine(int b, uint32_t line, FileNumber file) {
+  if (b < 1 || b > kBucketCount) return false;
+  auto lock = writeLock();
+  return content_.buckets[static_cast<size_t>(b - 1)].removeFile(line, file);
+}
+
+FileNumber WordIndex::appendFileEntry(const std::string& path, FileIndexInfoRecord info) {
+  auto lock = writeLock();
+  content_.files.push_back(path);
+  content_.infos.resize(content_.files.size());
+  content_.infos.back() = info;
+  return static_cast<FileNumber>(content_.files.size());
+}
+
+bool WordIndex::setFilePath(FileNumber n, const std::string& path) {
+  auto lock = writeLock();
+  if (n == 0 || n > content_.files.size()) return false;
+  content_.files[n - 1] = path;
+  return true;
+}
+
+bool WordIndex::setFileInfo(FileNumber n, FileIndexInfoRecord info) {
+  auto lock = writeLock();
+  if (n == 0 || n > content_.infos.size()) return false;
+  content_.infos[n - 1] = info;
+  return true;
+}
+
+void WordIndex::replaceContent(WordIndexContent content) {
+  content.infos.resize(content.files.size());
+  auto lock = writeLock();
+  std::swap(content_, content);
+  generation_.fetch_add(1);
+  lock.unlock();
+  // The old content is freed here, outside the lock.
+}
+
+WordIndex::Stats WordIndex::stats() const {
+  auto lock = readLock();
+  Stats s;
+  s.files = content_.files.size();
+  s.memoryBytes = sizeof(*this) + content_.files.capacity() * sizeof(std::string) +
+                  content_.infos.capacity() * sizeof(FileIndexInfoRecord);
+  for (const auto& f : content_.files) {
+    if (f == kRemovedFile) ++s.removedFiles;
+    if (f.capacity() > 15) s.memoryBytes += f.capacity() + 1;
+  }
+  for (size_t b = 0; b < kBucketCount; ++b) {
+    const auto& bucket = content_.buckets[b];
+    s.linesPerBucket[b] = bucket.size();
+    for (const auto& line : bucket.lines()) {
+      if (line.empty()) continue;
+      ++s.wordsPerBucket[b];
+      s.postings += line.files.size();
+    }
+    s.memoryBytes += bucket.memoryBytes();
+  }
+  return s;
+}
+
+}  // namespace morvane

@@ -10,7 +10,8 @@ Engine::Engine(const EngineOptions& options)
       settings_(folders_.settingsFilePath()),
       log_(folders_.debugLogPath()),
       indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
-      indexSaver_(indexStore_) {}
+      indexSaver_(indexStore_),
+      catalogue_(state_, &log_) {}
 
 Engine::~Engine() { state_.ProgramRunning = false; }
 

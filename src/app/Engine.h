@@ -7,6 +7,7 @@
 #include "index/IndexSaver.h"
 #include "index/IndexStore.h"
 #include "index/WordIndex.h"
+#include "catalogue/Catalogue.h"
 
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ public:
   // Gives a search worker the searches this engine can run (content through the word index,
   // file and folder names through the catalogue). The worker reports to its own listener.
   void wireSearchPasses(TSearchClass& worker);
+  Catalogue& catalogue() { return catalogue_; }
 
 private:
   EngineOptions options_;
@@ -56,6 +58,7 @@ private:
   WordIndex wordIndex_;
   IndexStore indexStore_;
   IndexSaver indexSaver_;
+  Catalogue catalogue_;
 };
 
 }  // namespace morvane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/RunState.h"
+#include "catalogue/CatalogueListener.h"
+#include "catalogue/CatalogueTables.h"
+#include "catalogue/PathLookup.h"
+#include "platform/MountTable.h"
+
+#include <functional>
+#include <shared_mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace morvane {
+
+class DebugLog;
+
+// The name catalogue of one engine: the tables, CatalogueLock, the load and the updates that
+// keep it current.
+//
+// Readers wait for state.CatalogueLoaded, then hold CatalogueLock (shared) for their pass over
+// tables(). Entries are never moved or removed while the program runs: updates append, rename,
+// blank names and change times under the exclusive lock.
+class Catalogue {
+public:
+  Catalogue(RunState& state, DebugLog* log = nullptr);
+  Catalogue(const Catalogue&) = delete;
+  Catalogue& operator=(const Catalogue&) = delete;
+  ~Catalogue();
+
+  std::shared_mutex& CatalogueLock() const { return lock_; }
+  const CatalogueTables& tables() const { return tables_; }
+  bool loaded() const { return state_.CatalogueLoaded; }
+
+  // Fills the tables from the drives, then sets CatalogueLoaded and sends "Ready". Returns early,
+  // leaving CatalogueLoaded clear, when the stop token fires (the engine stops the catalogue
+  // thread when it ends). Called once per run.
+  void LoadCatalogue(const std::vector<DriveMount>& drives, CatalogueListener* listener,
+                     std::stop_token stop = {});
+  // Runs LoadCatalogue on the catalogue thread; afterLoad then runs on that thread.
+  void startLoading(std::vector<DriveMount> drives, CatalogueListener* listener,
+                    std::function<void()> afterLoad = {});
+  // Asks the catalogue thread to end and waits for it.
+  void stopLoading();
+
+  // Updates from file changes (paths as the notifier reports them). Each does nothing while the
+  // catalogue is not loaded and returns whether it changed the tables.
+  bool CatalogueAddFile(const std::string& path);
+  bool CatalogueDeleteFile(const std::string& path);
+  bool CatalogueRenameFile(const std::string& oldPath, const std::string& newPath);
+  bool CatalogueTouchFile(const std::string& path);
+  bool CatalogueRenameFolder(const std::string& oldPath, const std::string& newPath);
+
+private:
+  // The drive slot whose root holds the path (the longest such root), or -1.
+  int32_t driveOf(const std::string& path) const;
+  // Folder number of the folder `folder` (a path ending without "/") on drive d; with
+  // create, missing folders that exist on disk are added. -1 when not found.
+  int32_t resolveFolder(int32_t d, std::string_view folder, bool create);
+  // Index of the file entry with exactly this path, or -1.
+  int64_t findFile(const std::string& path);
+  void ensureLookup();
+
+  RunState& state_;
+  DebugLog* log_;
+  mutable std::shared_mutex lock_;
+  CatalogueTables tables_;
+  PathLookup lookup_;
+  bool lookupBuilt_ = false;
+  std::vector<bool> driveIsNtfs_;  // per drive: read from the device, nothing skipped
+  std::jthread thread_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,201 @@
+// The updates that keep the catalogue current after its load (members of Catalogue).
+#include "catalogue/Catalogue.h"
+
+#include "catalogue/FolderWalk.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
+
+namespace morvane {
+namespace {
+
+std::string_view lastComponent(std::string_view path) {
+  auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view folderOf(std::string_view path) {
+  auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+struct FileStat {
+  int64_t size = 0;
+  DosDateTime time = 0;
+  bool isFolder = false;
+};
+
+std::optional<FileStat> statPath(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStat{S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size), dosDateTimeOf(st.st_mtime),
+                  S_ISDIR(st.st_mode)};
+}
+
+}  // namespace
+
+void Catalogue::ensureLookup() {
+  if (lookupBuilt_) return;
+  lookup_.build(tables_);
+  lookupBuilt_ = true;
+}
+
+int32_t Catalogue::driveOf(const std::string& path) const {
+  int32_t best = -1;
+  size_t bestLength = 0;
+  for (size_t d = 0; d < tables_.DriveLetters.size(); ++d) {
+    const std::string& root = tables_.DriveLetters[d];
+    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+        root.size() > bestLength) {
+      best = int32_t(d);
+      bestLength = root.size();
+    }
+  }
+  return best;
+}
+
+int32_t Catalogue::resolveFolder(int32_t d, std::string_view folder, bool create) {
+  const std::string& root = tables_.DriveLetters[size_t(d)];
+  // folder is the root without its final "/", or lies below it.
+  if (folder.size() + 1 == root.size()) return kRootFolder;
+  std::string_view rest = folder.substr(root.size());
+  int32_t number = kRootFolder;
+  bool walked = !driveIsNtfs_[size_t(d)];
+  while (!rest.empty()) {
+    auto slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty()) continue;
+    int32_t next = lookup_.findFolder(tables_, d, number, part);
+    if (next < 0) {
+      // A folder made during the run: entered when it exists, unless the walk would skip it.
+      if (!create || (walked && isSkippedFolderName(part))) return -1;
+      std::string full(folder.substr(0, size_t(part.data() + part.size() - folder.data())));
+      auto st = statPath(full);
+      if (!st || !st->isFolder) return -1;
+      auto& arr = tables_.DriveFolders[size_t(d)].FolderArr;
+      FolderInfo slot;
+      slot.FolderName = tables_.names.add(part);
+      slot.ParentNUm = number;
+      slot.DriverNum = d;
+      slot.AlteredTime = st->time;
+      next = int32_t(arr.size());
+      arr.push_back(slot);
+      lookup_.noteFolder(tables_, d, next);
+    }
+    number = next;
+  }
+  return number;
+}
+
+int64_t Catalogue::findFile(const std::string& path) {
+  int32_t d = driveOf(path);
+  if (d < 0) return -1;
+  int32_t parent = resolveFolder(d, folderOf(path), false);
+  if (parent < 0) return -1;
+  return lookup_.findFile(tables_, d, parent, lastComponent(path));
+}
+
+bool Catalogue::CatalogueAddFile(const std::string& path) {
+  if (!loaded() || lastComponent(path).empty()) return false;
+  // File system calls happen before the lock is taken.
+  auto st = statPath(path);
+  std::unique_lock lock(lock_);
+  ensureLookup();
+  int32_t d = driveOf(path);
+  if (d < 0) return false;
+  // A file reported twice (made during the load, or created over an existing one) keeps one
+  // entry, brought up to date.
+  int64_t existing = findFile(path);
+  if (existing >= 0) {
+    FileInfo& f = tables_.FileInfoArr[size_t(existing)];
+    if (st) f.setSize(st->size);
+    f.AlteredTime = nowDosDateTime();
+    return true;
+  }
+  // Folders missing from the catalogue are looked at on disk under the lock; that happens only
+  // for the first file of a new folder.
+  int32_t parent = resolveFolder(d, folderOf(path), true);
+  if (parent < 0) return false;
+  FileInfo f;
+  f.fileName = tables_.names.add(lastComponent(path));
+  f.DriverNum = d;
+  f.ParentNUm = parent;
+  f.setSize(st ? st->size : 0);
+  f.AlteredTime = nowDosDateTime();
+  tables_.FileInfoArr.push_back(f);
+  lookup_.noteFile(tables_, uint32_t(tables_.FileInfoArr.size() - 1));
+  return true;
+}
+
+bool Catalogue::CatalogueDeleteFile(const std::string& path) {
+  if (!loaded()) return false;
+  std::unique_lock lock(lock_);
+  ensureLookup();
+  int64_t i = findFile(path);
+  if (i < 0) return false;
+  tables_.FileInfoArr[size_t(i)].fileName = NameRef{};
+  return true;
+}
+
+bool Catalogue::CatalogueRenameFile(const std::string& oldPath, const std::string& newPath) {
+  if (!loaded() || lastComponent(newPath).empty()) return false;
+  std::unique_lock lock(lock_);
+  ensureLookup();
+  int64_t i = findFile(oldPath);
+  if (i < 0) return false;
+  FileInfo& f = tables_.FileInfoArr[size_t(i)];
+  // A move to another folder takes the new folder, so that the entry's path stays true.
+  if (folderOf(oldPath) != folderOf(newPath)) {
+    int32_t d = driveOf(newPath);
+    if (d != f.DriverNum) return false;
+    int32_t parent = resolveFolder(d, folderOf(newPath), true);
+    if (parent < 0) return false;
+    f.ParentNUm = parent;
+  }
+  f.fileName = tables_.names.add(lastComponent(newPath));
+  f.AlteredTime = nowDosDateTime();
+  lookup_.noteFile(tables_, uint32_t(i));
+  return true;
+}
+
+bool Catalogue::CatalogueTouchFile(const std::string& path) {
+  if (!loaded()) return false;
+  auto st = statPath(path);
+  std::unique_lock lock(lock_);
+  ensureLookup();
+  int64_t i = findFile(path);
+  if (i < 0) return false;
+  FileInfo& f = tables_.FileInfoArr[size_t(i)];
+  f.AlteredTime = nowDosDateTime();
+  // The size follows too: a size filter must not go by the length the file had at the load.
+  if (st && !st->isFolder) f.setSize(st->size);
+  return true;
+}
+
+bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::string& newPath) {
+  if (!loaded() || lastComponent(newPath).empty()) return false;
+  std::unique_lock lock(lock_);
+  ensureLookup();
+  int32_t d = driveOf(oldPath);
+  if (d < 0) return false;
+  int32_t number = resolveFolder(d, oldPath, false);
+  if (number < 0 || number == kRootFolder) return false;
+  if (folderOf(oldPath) != folderOf(newPath)) {
+    if (driveOf(newPath) != d) return false;
+    // A folder cannot move below itself; a parent inside it would make a loop.
+    if (newPath.rfind(oldPath + "/", 0) == 0) return false;
+    int32_t parent = resolveFolder(d, folderOf(newPath), true);
+    if (parent < 0) return false;
+    tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].ParentNUm = parent;
+  }
+  auto& slot = tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)];
+  slot.FolderName = tables_.names.add(lastComponent(newPath));
+  slot.AlteredTime = nowDosDateTime();
+  lookup_.noteFolder(tables_, d, number);
+  return true;
+}
+
+}  // namespace morvane

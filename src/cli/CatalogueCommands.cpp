@@ -1,0 +1,134 @@
+#include "cli/CliContext.h"
+
+#include "catalogue/Catalogue.h"
+#include "platform/MountTable.h"
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <shared_mutex>
+
+namespace morvane::cli {
+namespace {
+
+// Shows the load's status texts: one rewritten line on a terminal, plain lines otherwise (every
+// drive and "Ready", not every 300 files).
+class ProgressLine : public CatalogueListener {
+public:
+  ProgressLine() : terminal_(::isatty(STDERR_FILENO)) {}
+  void catalogueStatus(const std::string& text, bool finished) override {
+    bool perDrive = text.find("files info") == std::string::npos;
+    if (terminal_) {
+      std::fprintf(stderr, "\r\033[K%s%s", text.c_str(), finished ? "\n" : "");
+    } else if (perDrive || finished) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+    }
+  }
+
+private:
+  bool terminal_;
+};
+
+void listCatalogue(const CatalogueTables& t, bool json) {
+  std::string out;
+  out.reserve(1 << 20);
+  auto flush = [&out](bool force) {
+    if (force || out.size() > (1 << 20) - 4096) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  };
+  auto row = [&](const std::string& path, bool folder, int64_t size, DosDateTime date) {
+    if (json) {
+      out += nlohmann::json{{"path", path}, {"folder", folder}, {"size", size}, {"date", date}}
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      out += '\n';
+    } else {
+      out += path;
+      if (folder) out += '/';
+      out += '\t';
+      out += std::to_string(size);
+      out += '\t';
+      out += std::to_string(date);
+      out += '\n';
+    }
+    flush(false);
+  };
+  // Files of one folder mostly sit together: keep the last folder path built.
+  int32_t lastDrive = -1, lastParent = -1;
+  std::string folder;
+  for (const FileInfo& f : t.FileInfoArr) {
+    if (f.fileName.length == 0) continue;
+    if (f.DriverNum != lastDrive || f.ParentNUm != lastParent) {
+      folder = BuildFolderPath(t, f.ParentNUm, f.DriverNum);
+      lastDrive = f.DriverNum;
+      lastParent = f.ParentNUm;
+    }
+    if (isBrokenPath(folder)) continue;
+    row(folder + std::string(t.fileName(f)), false, f.size(), f.AlteredTime);
+  }
+  for (size_t d = 0; d < t.DriveFolders.size(); ++d) {
+    const auto& arr = t.DriveFolders[d].FolderArr;
+    for (size_t n = 0; n < arr.size(); ++n) {
+      if (arr[n].FolderName.length == 0) continue;
+      std::string path = folderPath(t, int32_t(d), int32_t(n));
+      if (isBrokenPath(path)) continue;
+      row(path, true, 0, arr[n].AlteredTime);
+    }
+  }
+  flush(true);
+  std::fflush(stdout);
+}
+
+void setupCatalogue(CLI::App& app, CliContext& ctx) {
+  auto* cmd = app.add_subcommand(
+      "catalogue", "build the name catalogue of the local disks (or --drive roots) and report it");
+  auto list = std::make_shared<bool>(false);
+  cmd->add_flag("--list", *list,
+                "print every file, then every folder, in table order: path (folders end with "
+                "/), size, DOS date-time; entries whose folder chain is broken are left out");
+  cmd->callback([&ctx, list] {
+    ctx.action = [&ctx, list] {
+      Engine& engine = ctx.engine();
+      Catalogue& catalogue = engine.catalogue();
+      auto drives = catalogueDrives(ctx.options.drives);
+      if (drives.empty()) return fail("no local disk to catalogue (try --drive DIR)");
+      ProgressLine progress;
+      auto start = std::chrono::steady_clock::now();
+      catalogue.LoadCatalogue(drives, &progress);
+      double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::shared_lock lock(catalogue.CatalogueLock());
+      const CatalogueTables& t = catalogue.tables();
+      if (*list) {
+        listCatalogue(t, ctx.json);
+        return 0;
+      }
+      size_t folders = 0;
+      for (const auto& r : t.DriveFolders)
+        for (const auto& f : r.FolderArr) folders += f.FolderName.length != 0;
+      size_t entries = t.FileInfoArr.size() + folders;
+      double perEntry = entries ? double(t.memoryBytes()) / double(entries) : 0.0;
+      if (ctx.json) {
+        std::cout << nlohmann::json{{"entries", entries}, {"files", t.FileInfoArr.size()},
+                                    {"folders", folders}, {"drives", t.DriveCount()},
+                                    {"seconds", seconds}, {"bytesPerEntry", perEntry}}
+                         .dump()
+                  << "\n";
+      } else {
+        std::printf("entries: %zu\nfolders: %zu\nseconds: %.3f\nbytes per entry: %.1f\n", entries,
+                    folders, seconds, perEntry);
+      }
+      return 0;
+    };
+  });
+}
+
+const CommandRegistration registration("catalogue", setupCatalogue);
+
+}  // namespace
+}  // namespace morvane::cli

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+// One line of /proc/self/mountinfo.
+struct MountInfo {
+  std::string mountPoint;  // unescaped, without trailing "/" except for "/"
+  std::string root;        // the part of the file system mounted there ("/" for a whole one)
+  std::string fsType;
+  std::string source;      // device path for block-backed mounts
+  unsigned major = 0, minor = 0;
+};
+
+// A catalogued drive: a mount point and, when it holds NTFS on a block device, that device.
+struct DriveMount {
+  std::string root;          // ends with "/"
+  std::string ntfsDevice;    // empty unless the mount is NTFS
+};
+
+// Parses mountinfo text; lines that do not parse are left out. Trusts nothing in the text.
+std::vector<MountInfo> parseMountInfo(std::string_view text);
+std::vector<MountInfo> readMountInfo();
+
+// True when the file system type is one a local disk carries.
+bool isDiskFileSystem(std::string_view fsType);
+// True when the device (or image file) starts with an NTFS boot sector.
+bool hasNtfsSignature(const std::string& device);
+
+// The local, non-removable, block-backed mounts, in mount-point order, each device once (bind
+// mounts of a part of a file system are left out).
+std::vector<DriveMount> discoverLocalDrives(const std::vector<MountInfo>& mounts);
+
+// The drives to catalogue: the given roots when there are any, else $MORVANE_DRIVES ("|"-joined),
+// else the discovered local disks. A given root that is the mount point of an NTFS volume is
+// read as NTFS.
+std::vector<DriveMount> catalogueDrives(const std::vector<std::string>& given);
+
+}  // namespace morvane

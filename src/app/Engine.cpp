@@ -1,5 +1,7 @@
 #include "app/Engine.h"
 
+#include "search/SearchNames.h"
+#include "search/SearchText.h"
 #include "search/TSearchClass.h"
 
 namespace morvane {
@@ -19,8 +21,16 @@ Engine::~Engine() { state_.ProgramRunning = false; }
 
 namespace morvane {
 
-void Engine::wireSearchPasses(TSearchClass& /*worker*/) {
-  // The content and name searches join here as the word index and the catalogue land.
+void Engine::wireSearchPasses(TSearchClass& worker) {
+  worker.setContentPass([this](SearchRun& run) { SearchText(run, wordIndex_, state_.IndexCheckDone); });
+  worker.setFileNamePass([this](SearchRun& run) {
+    std::shared_lock lock(catalogue_.CatalogueLock());
+    SearchFileName(run, catalogue_.tables());
+  });
+  worker.setFolderNamePass([this](SearchRun& run) {
+    std::shared_lock lock(catalogue_.CatalogueLock());
+    SearchFolderName(run, catalogue_.tables());
+  });
 }
 
 }  // namespace morvane

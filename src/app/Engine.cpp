@@ -1,6 +1,10 @@
 #include "app/Engine.h"
 
+#include "app/AtomicFile.h"
 #include "lan/LanService.h"
+#include "platform/MountTable.h"
+#include "search/SearchNames.h"
+#include "search/SearchText.h"
 #include "search/TSearchClass.h"
 
 namespace morvane {
@@ -24,8 +28,58 @@ Engine::~Engine() {
 
 namespace morvane {
 
-void Engine::wireSearchPasses(TSearchClass& /*worker*/) {
-  // The content and name searches join here as the word index and the catalogue land.
+void Engine::wireSearchPasses(TSearchClass& worker) {
+  worker.setContentPass([this](SearchRun& run) { SearchText(run, wordIndex_, state_.IndexCheckDone); });
+  worker.setFileNamePass([this](SearchRun& run) {
+    std::shared_lock lock(catalogue_.CatalogueLock());
+    SearchFileName(run, catalogue_.tables());
+  });
+  worker.setFolderNamePass([this](SearchRun& run) {
+    std::shared_lock lock(catalogue_.CatalogueLock());
+    SearchFolderName(run, catalogue_.tables());
+  });
+}
+
+}  // namespace morvane
+
+namespace morvane {
+
+void Engine::loadCatalogue(CatalogueListener* listener) {
+  catalogue_.LoadCatalogue(catalogueDrives(options_.drives), listener);
+}
+
+void Engine::loadStoredIndex() { indexStore_.LoadIndex(state_); }
+
+IndexScope Engine::indexScope() const { return {}; }
+
+CheckResult Engine::checkIndex(bool write) {
+  static const std::atomic<bool> noBuild{false};
+  IndexUpdateContext ctx{wordIndex_, state_, noBuild,
+                         [](const std::string& path) {
+                           std::string text;
+                           readWholeFile(path, text);
+                           return text;
+                         },
+                         {}, debugBuildCheckLog(log_)};
+  CatalogueFiles files = [this](const std::function<bool(const FileListTempRecord&)>& take) {
+    std::shared_lock lock(catalogue_.CatalogueLock());
+    const CatalogueTables& t = catalogue_.tables();
+    int32_t lastDrive = -1, lastParent = -1;
+    std::string folder;
+    for (const FileInfo& f : t.FileInfoArr) {
+      if (f.fileName.length == 0) continue;
+      if (f.DriverNum != lastDrive || f.ParentNUm != lastParent) {
+        folder = BuildFolderPath(t, f.ParentNUm, f.DriverNum);
+        lastDrive = f.DriverNum;
+        lastParent = f.ParentNUm;
+      }
+      if (isBrokenPath(folder)) continue;
+      if (!take({folder + std::string(t.fileName(f)), f.size(), f.AlteredTime})) return;
+    }
+  };
+  return CheckIndex(ctx, files, indexScope(), readExitTime(settings_), [this, write] {
+    if (write) indexSaver_.requestSave();
+  });
 }
 
 }  // namespace morvane

@@ -5,6 +5,7 @@
 #include "app/RunState.h"
 #include "app/SettingsFile.h"
 #include "catalogue/Catalogue.h"
+#include "index/IndexCheck.h"
 #include "index/IndexSaver.h"
 #include "index/IndexStore.h"
 #include "index/WordIndex.h"
@@ -49,6 +50,15 @@ public:
   Catalogue& catalogue() { return catalogue_; }
   // The LAN peer (presence, shares, transport); its thread starts with lan().start().
   lan::LanService& lan() { return *lan_; }
+
+  // Start-up steps, each on the calling thread. The catalogue of the configured drives (or
+  // $MORVANE_DRIVES, or the local disks); the stored word index; the check that brings the
+  // loaded index up to date with the catalogue (`write`: store what it changed).
+  void loadCatalogue(CatalogueListener* listener = nullptr);
+  void loadStoredIndex();
+  CheckResult checkIndex(bool write);
+  // The index scope of "IndexPath.txt" and "fileTypeList"; empty until that is configured.
+  IndexScope indexScope() const;
 
   // Gives a search worker the searches this engine can run (content through the word index,
   // file and folder names through the catalogue). The worker reports to its own listener.

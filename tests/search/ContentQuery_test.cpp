@@ -19,3 +19,21 @@ TEST(ContentQuery, WordsAndTrimming) {
 
 }  // namespace
 }  // namespace morvane
+
+#include "search/ResultCaption.h"
+#include "support/TempDir.h"
+
+namespace morvane {
+namespace {
+
+TEST(ResultCaption, CaptionAndFileSize) {
+  EXPECT_EQ(resultCaption("desk", 0), "desk (0)");
+  EXPECT_EQ(resultCaption("desk", 1234567), "desk (1234567)");
+  test::TempDir dir;
+  EXPECT_EQ(getfilesize1(dir.write("f.txt", "12345")), 5);
+  EXPECT_EQ(getfilesize1(dir.file("missing")), 0);
+  EXPECT_EQ(getfilesize1(dir.path()), 0);
+}
+
+}  // namespace
+}  // namespace morvane

@@ -4,6 +4,7 @@
 #include "app/DebugLog.h"
 #include "app/RunState.h"
 #include "app/SettingsFile.h"
+#include "index/ContentExtractor.h"
 
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ public:
   DataFolders& folders() { return folders_; }
   SettingsFile& settings() { return settings_; }
   DebugLog& log() { return log_; }
+  ContentExtractor& extractor() { return extractor_; }
 
 private:
   EngineOptions options_;
@@ -40,6 +42,7 @@ private:
   DataFolders folders_;
   SettingsFile settings_;
   DebugLog log_;
+  ContentExtractor extractor_;
 };
 
 }  // namespace morvane

@@ -100,6 +100,16 @@ ExtractorProcess::Outcome ExtractorProcess::request(char kind, const std::string
     detail = "request too long";
     return Outcome::Failed;
   }
+  if (pid_ > 0) {
+    // A child that died between requests (ended from outside, or killed by the memory limit
+    // after its last reply) is replaced before this file is given to it.
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = 0;
+      ::close(socket_);
+      socket_ = -1;
+    }
+  }
   if (pid_ <= 0 && !start(detail)) return Outcome::Unavailable;
 
   auto deadline = std::chrono::steady_clock::now() + limits_.perFile;

@@ -41,7 +41,8 @@ struct Extraction {
 TEST(ContentExtractor, EachFixtureGivesItsText) {
   Extraction x;
   for (const char* name : {"sample.rtf", "sample.doc", "sample.docx", "sample.pdf", "locked.pdf",
-                           "sheets.xls", "multipart.eml", "plain-only.eml"}) {
+                           "sheets.xls", "multipart.eml", "plain-only.eml", "single-html.eml",
+                           "question.docx"}) {
     auto text = x.read(kDocs + name);
     EXPECT_FALSE(text.empty()) << name;
     EXPECT_EQ(text, expected(name)) << name;

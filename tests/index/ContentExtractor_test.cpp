@@ -231,6 +231,13 @@ TEST(ContentExtractor, CommandLinePrintsTheText) {
                               &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, expected("sample.doc") + expected("multipart.eml"));
+  out = test::runCommand(std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home.path() +
+                             " --data " + home.file("data") + " extract " + home.file("gone.txt") +
+                             " " + kDocs + "sample.rtf 2>&1",
+                         &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "morvane-cli: no such file: " + home.file("gone.txt") + "\n" +
+                     expected("sample.rtf"));
 }
 
 TEST(ContentExtractor, UpperExtension) {

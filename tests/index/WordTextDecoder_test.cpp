@@ -72,8 +72,9 @@ TEST(WordTextDecoder, PiecesFieldsAndControlCharacters) {
   EXPECT_EQ(doc.decode(), "Hello 7 caf\u00e9\r\n\tx\r\n\U0001F600");
   doc.flags = 0;  // the piece table in "0Table"
   EXPECT_EQ(doc.decode(), "Hello 7 caf\u00e9\r\n\tx\r\n\U0001F600");
-  Document shorter(8);  // only the main text counts: "Hello " and the field's start
-  EXPECT_EQ(shorter.decode(), "Hello ");
+  Document shorter(8);  // "Hello " and the field's start, then a footnote story of 7
+  put32(shorter.wordDocument, 0x50, 7);
+  EXPECT_EQ(shorter.decode(), "Hello 7");
 }
 
 TEST(WordTextDecoder, RefusesWhatItCannotRead) {

@@ -2,6 +2,7 @@
 
 #include "index/readers/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -157,8 +158,13 @@ std::string decodeWordText(const WordStreams& streams, size_t maxOutput) {
   size_t pieces = (plc.size() - 4) / 12;
   size_t pcdBase = (pieces + 1) * 4;
 
+  // The stories follow one another in character positions: main text, footnotes, headers,
+  // (macro), comments, endnotes, text boxes, header text boxes. All of them are searchable text.
+  uint64_t total = *ccpText;
+  for (size_t story = 4; story <= 10 && story < *cslw; ++story)
+    if (auto ccp = u32(wd, rgLw + story * 4)) total += *ccp;
+  uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
   TextSink sink(maxOutput);
-  uint32_t limit = *ccpText;
   for (size_t k = 0; k < pieces && !sink.full(); ++k) {
     uint32_t cpStart = *u32(plc, k * 4);
     uint32_t cpEnd = *u32(plc, (k + 1) * 4);

@@ -12,7 +12,8 @@ struct WordStreams {
   std::string_view table1;  // "1Table"
 };
 
-// The main text of a Word 97-2003 document, UTF-8: the file information block names the
+// The text of a Word 97-2003 document, UTF-8: main text, then footnotes, headers and footers,
+// comments, endnotes and text boxes; the file information block names the
 // table stream and the piece table, whose pieces are 8-bit (code page 1252) or UTF-16. A
 // paragraph, line, page or section end becomes CR LF, a table cell end a tab; of a field only
 // its shown result is kept, never its instruction. Encrypted documents and older formats

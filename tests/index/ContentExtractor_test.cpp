@@ -40,7 +40,7 @@ struct Extraction {
 
 TEST(ContentExtractor, EachFixtureGivesItsText) {
   Extraction x;
-  for (const char* name : {"sample.rtf", "sample.doc", "sample.docx", "sample.pdf", "locked.pdf",
+  for (const char* name : {"sample.rtf", "writer.rtf", "sample.doc", "sample.docx", "sample.pdf", "locked.pdf",
                            "sheets.xls", "multipart.eml", "plain-only.eml", "single-html.eml",
                            "question.docx"}) {
     auto text = x.read(kDocs + name);

@@ -15,6 +15,9 @@ TEST(RtfReader, TextOfDocuments) {
       {R"({\rtf1\ansi\ansicpg1252 Z\'fcrich \'80})", "Z\u00fcrich \u20ac"},
       {R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8})", "\u041f\u0440\u0438"},
       {R"({\rtf1\ansi\ansicpg932 \'82\'a0!})", "\u3042!"},
+      // A font's character set names the code page of its \'hh bytes.
+      {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Arial;}{\f1\fcharset204 Arial Cyr;}}\f1 \'cf\'f0\f0 \'e9{\f1 \'e8}\'e9})",
+       "\u041f\u0440\u00e9\u0438\u00e9"},
       // \uN with its fallback skipped: one character by default, \ucN otherwise.
       {R"({\rtf1 caf\u233e!})", "caf\u00e9!"},
       {R"({\rtf1 \u8364\'80 x})", "\u20ac x"},

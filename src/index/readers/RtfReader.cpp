@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace {
 
 // Groups whose content is not document text (tables of fonts, colours and styles, document
 // properties, pictures, field instructions, shape properties, numbering definitions ...).
-constexpr std::array<std::string_view, 34> kSkippedDestinations = {
-    "fonttbl",   "colortbl",   "stylesheet", "info",        "pict",        "themedata",
+constexpr std::array<std::string_view, 33> kSkippedDestinations = {
+    "colortbl",   "stylesheet", "info",        "pict",        "themedata",
     "colorschememapping",      "datastore",  "latentstyles", "listtable",  "listoverridetable",
     "revtbl",    "rsidtbl",    "xmlnstbl",   "generator",   "fldinst",     "filetbl",
     "nonshppict", "pgdsctbl",  "mmathPr",    "userprops",   "template",    "objdata",
@@ -22,8 +23,30 @@ constexpr std::array<std::string_view, 34> kSkippedDestinations = {
 
 struct GroupState {
   bool skip = false;
-  int uc = 1;  // fallback characters after \uN
+  bool fontTable = false;  // inside \fonttbl: font numbers and their character sets
+  int uc = 1;              // fallback characters after \uN
+  long long font = -1;     // current font (\fN), whose character set may name a code page
 };
+
+// Code page of a font character set (\fcharsetN); 0 when the document's own applies.
+int charsetCodePage(long long charset) {
+  switch (charset) {
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    default: return 0;
+  }
+}
 
 class RtfParser {
 public:
@@ -81,8 +104,11 @@ private:
       pendingHigh_ = 0;
     }
     if (pending_.empty()) return;
-    if (!decoder_) decoder_ = std::make_unique<CodePageDecoder>(codePage_);
-    decoder_->append(out_, pending_);
+    int codePage = codePage_;
+    if (auto it = fontCodePages_.find(state_.font); it != fontCodePages_.end()) codePage = it->second;
+    auto& decoder = decoders_[codePage];
+    if (!decoder) decoder = std::make_unique<CodePageDecoder>(codePage);
+    decoder->append(out_, pending_);
     pending_.clear();
   }
 
@@ -218,8 +244,24 @@ private:
       if (hasParam && param > 0 && param < 100000 && param != codePage_) {
         flush();
         codePage_ = static_cast<int>(param);
-        decoder_.reset();
       }
+      return;
+    }
+    if (word == "f" && hasParam) {
+      flush();
+      state_.font = param;
+      if (state_.fontTable) fontCodePages_.erase(param);
+      return;
+    }
+    if (word == "fcharset" && hasParam && state_.fontTable) {
+      // Bounded: one entry per distinct font number of the table.
+      if (int cp = charsetCodePage(param); cp != 0 && fontCodePages_.size() < 4096)
+        fontCodePages_[state_.font] = cp;
+      return;
+    }
+    if (word == "fonttbl") {
+      state_.skip = true;
+      state_.fontTable = true;
       return;
     }
     for (auto d : kSkippedDestinations) {
@@ -258,7 +300,8 @@ private:
   char32_t pendingHigh_ = 0;
   int skipCount_ = 0;
   int codePage_ = 1252;
-  std::unique_ptr<CodePageDecoder> decoder_;
+  std::map<long long, int> fontCodePages_;
+  std::map<int, std::unique_ptr<CodePageDecoder>> decoders_;
   GroupState state_;
   std::vector<GroupState> stack_;
 };

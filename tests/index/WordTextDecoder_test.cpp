@@ -72,6 +72,28 @@ TEST(WordTextDecoder, PiecesFieldsAndControlCharacters) {
   EXPECT_EQ(doc.decode(), "Hello 7 caf\u00e9\r\n\tx\r\n\U0001F600");
   doc.flags = 0;  // the piece table in "0Table"
   EXPECT_EQ(doc.decode(), "Hello 7 caf\u00e9\r\n\tx\r\n\U0001F600");
+  // The paragraph property page marks the second 0x07 as a row end.
+  Document table;
+  table.wordDocument.resize(0xA00, '\0');
+  size_t page = 0x800;
+  put32(table.wordDocument, page, 0x50E);       // the run: "\x07" after "\r"
+  put32(table.wordDocument, page + 4, 0x512);
+  table.wordDocument[page + 8] = 0x80;          // its properties at 0x100 in the page
+  table.wordDocument[page + 0x100] = 3;         // 5 bytes: istd, sprmPFTtp, 1
+  put16(table.wordDocument, page + 0x101, 0);
+  put16(table.wordDocument, page + 0x103, 0x2417);
+  table.wordDocument[page + 0x105] = 1;
+  table.wordDocument[page + 511] = 1;           // one run
+  size_t plc = table.table.size();
+  put32(table.table, plc, 0x500);
+  put32(table.table, plc + 4, 0x600);
+  put32(table.table, plc + 8, 0x800 / 512);
+  put32(table.wordDocument, 0x9A + 13 * 8, static_cast<uint32_t>(plc));
+  put32(table.wordDocument, 0x9A + 13 * 8 + 4, 12);
+  EXPECT_EQ(table.decode(), "Hello 7 caf\u00e9\r\n\r\nx\r\n\U0001F600");
+  table.wordDocument[page + 0x105] = 0;  // not a row end after all
+  EXPECT_EQ(table.decode(), "Hello 7 caf\u00e9\r\n\tx\r\n\U0001F600");
+
   Document shorter(8);  // "Hello " and the field's start, then a footnote story of 7
   put32(shorter.wordDocument, 0x50, 7);
   EXPECT_EQ(shorter.decode(), "Hello 7");

@@ -31,7 +31,8 @@ public:
 
   bool full() const { return out_.size() >= max_; }
 
-  void unit(char16_t u) {
+  // `rowEnd`: the character ends a table row (its paragraph is a row mark).
+  void unit(char16_t u, bool rowEnd = false) {
     switch (u) {
       case 0x13:  // field begin: its instruction follows
         fields_.push_back(false);
@@ -73,6 +74,12 @@ public:
         out_.append("\r\n");
         return;
       case 0x07:
+        if (rowEnd) {
+          out_.append("\r\n");
+          return;
+        }
+        out_.push_back('\t');
+        return;
       case 0x09:
         out_.push_back('\t');
         return;
@@ -98,6 +105,77 @@ private:
   size_t hidden_ = 0;         // open fields still in their instruction
   char16_t high_ = 0;
 };
+
+// Whether a paragraph's properties (an istd, then sprms) mark the end of a table row.
+bool marksRowEnd(std::string_view props) {
+  size_t i = 2;
+  while (i + 2 <= props.size()) {
+    uint16_t sprm = *u16(props, i);
+    i += 2;
+    if ((sprm == 0x2417 || sprm == 0x244C) && i < props.size())  // sprmPFTtp, sprmPFInnerTtp
+      return props[i] == 1;
+    size_t operand = 0;
+    switch (sprm >> 13) {
+      case 0:
+      case 1: operand = 1; break;
+      case 2:
+      case 4:
+      case 5: operand = 2; break;
+      case 3: operand = 4; break;
+      case 7: operand = 3; break;
+      default:
+        if (sprm == 0xD608) {  // table definition: a 16-bit size, one more than what follows
+          auto size = u16(props, i);
+          if (!size || *size == 0) return false;
+          operand = 2 + *size - 1;
+        } else {
+          if (i >= props.size()) return false;
+          operand = 1 + static_cast<unsigned char>(props[i]);
+        }
+    }
+    i += operand;
+  }
+  return false;
+}
+
+// Stream offsets [start, end) of the paragraphs that end table rows, sorted, read from the
+// paragraph property pages (512-byte pages in the WordDocument stream, listed in the table
+// stream). Pages and entries that do not fit are skipped.
+std::vector<std::pair<uint32_t, uint32_t>> rowEndRanges(std::string_view wd, std::string_view table,
+                                                        size_t blob, uint16_t pairs) {
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;
+  if (pairs <= 13) return ranges;
+  auto fc = u32(wd, blob + 13 * 8);
+  auto lcb = u32(wd, blob + 13 * 8 + 4);
+  if (!fc || !lcb || *fc > table.size() || *lcb > table.size() - *fc || *lcb < 4) return ranges;
+  std::string_view plc = table.substr(*fc, *lcb);
+  size_t pages = (plc.size() - 4) / 8;
+  for (size_t k = 0; k < pages; ++k) {
+    size_t page = size_t{*u32(plc, (pages + 1) * 4 + k * 4) & 0x3FFFFFu} * 512;
+    if (page > wd.size() || wd.size() - page < 512) continue;
+    std::string_view fkp = wd.substr(page, 512);
+    size_t runs = static_cast<unsigned char>(fkp[511]);
+    if ((runs + 1) * 4 + runs * 13 > 511) continue;
+    for (size_t r = 0; r < runs; ++r) {
+      size_t at = size_t{static_cast<unsigned char>(fkp[(runs + 1) * 4 + r * 13])} * 2;
+      if (at == 0 || at >= 511) continue;
+      size_t cb = static_cast<unsigned char>(fkp[at++]);
+      size_t size = cb != 0 ? 2 * cb - 1 : 2 * size_t{static_cast<unsigned char>(fkp[at++])};
+      if (at > 511 || size > 511 - at) continue;
+      if (marksRowEnd(fkp.substr(at, size))) ranges.emplace_back(*u32(fkp, r * 4), *u32(fkp, (r + 1) * 4));
+    }
+  }
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
+bool inRanges(const std::vector<std::pair<uint32_t, uint32_t>>& ranges, size_t offset) {
+  auto it = std::upper_bound(ranges.begin(), ranges.end(),
+                             std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(std::min<size_t>(offset, UINT32_MAX)), UINT32_MAX));
+  if (it == ranges.begin()) return false;
+  --it;
+  return offset >= it->first && offset < it->second;
+}
 
 // Code page 1252 as UTF-16, for the 8-bit pieces.
 char16_t cp1252Unit(unsigned char b) {
@@ -164,6 +242,7 @@ std::string decodeWordText(const WordStreams& streams, size_t maxOutput) {
   for (size_t story = 4; story <= 10 && story < *cslw; ++story)
     if (auto ccp = u32(wd, rgLw + story * 4)) total += *ccp;
   uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
+  const auto rowEnds = rowEndRanges(wd, table, blob, *cbRgFcLcb);
   TextSink sink(maxOutput);
   for (size_t k = 0; k < pieces && !sink.full(); ++k) {
     uint32_t cpStart = *u32(plc, k * 4);
@@ -179,11 +258,16 @@ std::string decodeWordText(const WordStreams& streams, size_t maxOutput) {
     if (compressed) {
       size_t offset = fc / 2;
       if (offset > wd.size() || count > wd.size() - offset) continue;
-      for (size_t c = 0; c < count && !sink.full(); ++c)
-        sink.unit(cp1252Unit(static_cast<unsigned char>(wd[offset + c])));
+      for (size_t c = 0; c < count && !sink.full(); ++c) {
+        auto b = static_cast<unsigned char>(wd[offset + c]);
+        sink.unit(cp1252Unit(b), b == 0x07 && inRanges(rowEnds, offset + c));
+      }
     } else {
       if (fc > wd.size() || count > (wd.size() - fc) / 2) continue;
-      for (size_t c = 0; c < count && !sink.full(); ++c) sink.unit(*u16(wd, fc + 2 * c));
+      for (size_t c = 0; c < count && !sink.full(); ++c) {
+        char16_t u = *u16(wd, fc + 2 * c);
+        sink.unit(u, u == 0x07 && inRanges(rowEnds, fc + 2 * c));
+      }
     }
   }
   return sink.take();

@@ -13,13 +13,14 @@ struct WordStreams {
 };
 
 // The text of a Word 97-2003 document, UTF-8: main text, then footnotes, headers and footers,
-// comments, endnotes and text boxes; the file information block names the
-// table stream and the piece table, whose pieces are 8-bit (code page 1252) or UTF-16. A
-// paragraph, line, page or section end becomes CR LF, a table cell end a tab; of a field only
-// its shown result is kept, never its instruction. Encrypted documents and older formats
-// (Word 6/95) give the empty string.
+// comments, endnotes and text boxes. The file information block names the table stream and the
+// piece table, whose pieces are 8-bit (code page 1252) or UTF-16. A paragraph, line, page or
+// section end becomes CR LF, a table cell end a tab, a table row end (told by the paragraph
+// property pages) CR LF; of a field only its shown result is kept, never its instruction.
+// Encrypted documents and older formats (Word 6/95) give the empty string.
 // Trusts nothing in the streams: every offset and count is checked against the stream it
-// points into, and a piece that points outside is skipped. Output stops at `maxOutput` bytes.
+// points into, and a piece or property page that points outside is skipped. Output stops at
+// `maxOutput` bytes.
 std::string decodeWordText(const WordStreams& streams, size_t maxOutput = size_t{64} << 20);
 
 }  // namespace morvane

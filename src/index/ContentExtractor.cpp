@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace morvane {
 
@@ -80,12 +81,17 @@ std::string besideExecutable(const std::string& name) {
   return self.substr(0, self.rfind('/') + 1) + name;
 }
 
+std::string defaultExtractorProgram() {
+  const char* chosen = std::getenv("MORVANE_EXTRACT");
+  return chosen && *chosen ? std::string(chosen) : besideExecutable("morvane-extract");
+}
+
 ContentExtractor::ContentExtractor(std::string programFolder, DebugLog& log,
                                    ExtractorLimits limits)
     : programFolder_(std::move(programFolder)),
       log_(log),
       limits_(limits),
-      program_(besideExecutable("morvane-extract")) {
+      program_(defaultExtractorProgram()) {
   if (limits_.processes == 0) limits_.processes = 1;
 }
 

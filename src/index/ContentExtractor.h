@@ -30,8 +30,8 @@ public:
   ContentExtractor(const ContentExtractor&) = delete;
   ContentExtractor& operator=(const ContentExtractor&) = delete;
 
-  // The child program; by default "morvane-extract" beside the running executable. Children
-  // already started keep running their old program until they are next restarted.
+  // The child program; by default defaultExtractorProgram(). Tests point it at the build's
+  // "morvane-extract". Idle children are replaced at once, busy ones after their current file.
   void setExtractorProgram(std::string path);
   std::string extractorProgram() const;
 
@@ -75,6 +75,9 @@ std::string upperExtension(const std::string& path);
 
 // The raw bytes of a file below 10,000,000 bytes; "" otherwise or when it cannot be read.
 std::string readPlainFile(const std::string& path);
+
+// $MORVANE_EXTRACT when set, else "morvane-extract" beside the running executable.
+std::string defaultExtractorProgram();
 
 // Beside the running executable: its folder + "/" + name.
 std::string besideExecutable(const std::string& name);

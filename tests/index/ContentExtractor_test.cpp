@@ -218,8 +218,9 @@ TEST(ContentExtractor, EngineFindsTheChildBesideTheExecutable) {
   options.data = home.file("data");
   Engine engine(options);
   EXPECT_EQ(engine.extractor().extractorProgram(), defaultExtractorProgram());
-  if (!std::getenv("MORVANE_EXTRACT"))
+  if (!std::getenv("MORVANE_EXTRACT")) {
     EXPECT_EQ(defaultExtractorProgram(), besideExecutable("morvane-extract"));
+  }
   EXPECT_EQ(besideExecutable("x").back(), 'x');
   EXPECT_EQ(besideExecutable("x").front(), '/');
 }

@@ -10,6 +10,9 @@ namespace morvane {
 // The exchange between the engine and its extractor child program over one stream socket.
 // A request is a kind byte, a 32-bit little-endian length and that many payload bytes; a reply
 // is a status byte, a 64-bit little-endian length and the text. One request at a time.
+// The engine does not trust replies (the child may have been subverted by the file it read): a
+// reply longer than the text cap or with an unknown status ends the child, and text is made
+// valid UTF-8 before use. The child trusts its parent, its only peer.
 namespace extractor_protocol {
 
 inline constexpr char kWordDoc = 'D';      // payload: path; reply: text

@@ -1,6 +1,5 @@
 #include "app/Engine.h"
 
-#include "app/AtomicFile.h"
 #include "lan/LanService.h"
 #include "platform/MountTable.h"
 #include "search/SearchNames.h"
@@ -14,6 +13,7 @@ Engine::Engine(const EngineOptions& options)
       folders_(DataFolders::fromEnvironment(options.home, options.data)),
       settings_(folders_.settingsFilePath()),
       log_(folders_.debugLogPath()),
+      extractor_(folders_.programFolder(), log_),
       indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
       indexSaver_(indexStore_),
       catalogue_(state_, &log_),
@@ -55,11 +55,7 @@ IndexScope Engine::indexScope() const { return {}; }
 CheckResult Engine::checkIndex(bool write) {
   static const std::atomic<bool> noBuild{false};
   IndexUpdateContext ctx{wordIndex_, state_, noBuild,
-                         [](const std::string& path) {
-                           std::string text;
-                           readWholeFile(path, text);
-                           return text;
-                         },
+                         [this](const std::string& path) { return extractor_.ReadFileContent(path); },
                          {}, debugBuildCheckLog(log_)};
   CatalogueFiles files = [this](const std::function<bool(const FileListTempRecord&)>& take) {
     std::shared_lock lock(catalogue_.CatalogueLock());

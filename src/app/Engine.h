@@ -9,6 +9,7 @@
 #include "index/IndexSaver.h"
 #include "index/IndexStore.h"
 #include "index/WordIndex.h"
+#include "index/ContentExtractor.h"
 
 #include <memory>
 #include <string>
@@ -44,6 +45,7 @@ public:
   DataFolders& folders() { return folders_; }
   SettingsFile& settings() { return settings_; }
   DebugLog& log() { return log_; }
+  ContentExtractor& extractor() { return extractor_; }
   WordIndex& wordIndex() { return wordIndex_; }
   IndexStore& indexStore() { return indexStore_; }
   IndexSaver& indexSaver() { return indexSaver_; }
@@ -70,6 +72,7 @@ private:
   DataFolders folders_;
   SettingsFile settings_;
   DebugLog log_;
+  ContentExtractor extractor_;
   // The saver flushes a pending write when it goes, so it is declared after what it writes.
   WordIndex wordIndex_;
   IndexStore indexStore_;

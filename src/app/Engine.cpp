@@ -1,5 +1,6 @@
 #include "app/Engine.h"
 
+#include "catalogue/MonitorSwitch.h"
 #include "lan/LanService.h"
 #include "platform/MountTable.h"
 #include "search/SearchNames.h"
@@ -22,6 +23,8 @@ Engine::Engine(const EngineOptions& options)
 Engine::~Engine() {
   state_.ProgramRunning = false;
   lan_->stop();
+  catalogue_.stopLoading();
+  if (indexLoader_.joinable()) indexLoader_.join();
 }
 
 }  // namespace morvane
@@ -49,6 +52,36 @@ void Engine::loadCatalogue(CatalogueListener* listener) {
 }
 
 void Engine::loadStoredIndex() { indexStore_.LoadIndex(state_); }
+
+void Engine::startLoadingCatalogue(std::shared_ptr<CatalogueListener> status) {
+  catalogue_.stopLoading();  // a listener in use is never replaced under a running load
+  catalogueStatus_ = std::move(status);
+  catalogue_.startLoading(catalogueDrives(options_.drives), catalogueStatus_.get(),
+                          [this] { runCheckWhenReady(); });
+}
+
+void Engine::startLoadingStoredIndex() {
+  readMonitorFilesChange(settings_, state_);
+  if (!indexStore_.storedIndexExists()) {
+    state_.IndexLoaded = true;
+    return;
+  }
+  if (!state_.ChangeMonitoringOn) return;
+  if (indexLoader_.joinable()) return;
+  indexLoader_ = std::jthread([this] {
+    loadStoredIndex();
+    if (state_.IndexLoaded) runCheckWhenReady();
+  });
+}
+
+void Engine::runCheckWhenReady() {
+  {
+    std::lock_guard lock(startupMutex_);
+    if (checkStarted_ || !state_.CatalogueLoaded || !state_.IndexLoaded) return;
+    checkStarted_ = true;
+  }
+  checkIndex(true);
+}
 
 IndexScope Engine::indexScope() const { return {}; }
 

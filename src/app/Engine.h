@@ -12,6 +12,8 @@
 #include "index/ContentExtractor.h"
 
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,14 @@ public:
   // $MORVANE_DRIVES, or the local disks); the stored word index; the check that brings the
   // loaded index up to date with the catalogue (`write`: store what it changed).
   void loadCatalogue(CatalogueListener* listener = nullptr);
+  // The same steps on their own threads, as the window's start-up runs them. The check runs
+  // once, as soon as both the catalogue and the stored index are in, whichever comes last (so a
+  // catalogue that loads before the index still gets its check). `status` receives the
+  // catalogue's progress texts on the catalogue thread; the engine keeps it until it ends.
+  void startLoadingCatalogue(std::shared_ptr<CatalogueListener> status);
+  // Reads "monitorFilesChange"; without a stored index there is nothing to load and the index
+  // counts as loaded; with change monitoring off the stored index is not loaded.
+  void startLoadingStoredIndex();
   void loadStoredIndex();
   CheckResult checkIndex(bool write);
   // The index scope of "IndexPath.txt" and "fileTypeList"; empty until that is configured.
@@ -78,6 +88,11 @@ private:
   IndexStore indexStore_;
   IndexSaver indexSaver_;
   Catalogue catalogue_;
+  void runCheckWhenReady();
+  std::mutex startupMutex_;
+  bool checkStarted_ = false;
+  std::shared_ptr<CatalogueListener> catalogueStatus_;
+  std::jthread indexLoader_;
   // Last: it sends its logout through the members above when it stops.
   std::unique_ptr<lan::LanService> lan_;
 };

@@ -1,6 +1,12 @@
 #include "app/ui/MainFormHooks.h"
 
 #include "app/Engine.h"
+#include "app/ui/TMainForm.h"
+#include "catalogue/CatalogueListener.h"
+#include "index/WordIndex.h"
+
+#include <QApplication>
+#include <QPointer>
 #include "search/TSearchClass.h"
 
 namespace morvane {
@@ -12,9 +18,25 @@ MainFormHooks defaultMainFormHooks(Engine& engine) {
     engine.wireSearchPasses(*worker);
     return worker;
   };
-  // Until the engine stores a word index there is none to load: loaded and empty.
-  hooks.loadStoredIndex = [&engine] { engine.state().IndexLoaded = true; };
-  hooks.indexIsEmpty = [] { return true; };
+  // The catalogue's progress texts go to the status bar; a window closed meanwhile is skipped.
+  struct StatusToWindow : CatalogueListener {
+    QPointer<TMainForm> form;
+    void catalogueStatus(const std::string& text, bool finished) override {
+      QMetaObject::invokeMethod(qApp, [form = form, text = QString::fromStdString(text), finished] {
+        if (form) form->showFileInfoLoad(text, finished);
+      });
+    }
+  };
+  hooks.loadCatalogue = [&engine](TMainForm& form) {
+    auto status = std::make_shared<StatusToWindow>();
+    status->form = &form;
+    engine.startLoadingCatalogue(std::move(status));
+  };
+  hooks.loadStoredIndex = [&engine] { engine.startLoadingStoredIndex(); };
+  hooks.indexIsEmpty = [&engine] {
+    auto lock = engine.wordIndex().readLock();
+    return engine.wordIndex().fileCount() == 0;
+  };
   return hooks;
 }
 

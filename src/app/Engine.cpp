@@ -92,19 +92,9 @@ CheckResult Engine::checkIndex(bool write) {
                          {}, debugBuildCheckLog(log_)};
   CatalogueFiles files = [this](const std::function<bool(const FileListTempRecord&)>& take) {
     std::shared_lock lock(catalogue_.CatalogueLock());
-    const CatalogueTables& t = catalogue_.tables();
-    int32_t lastDrive = -1, lastParent = -1;
-    std::string folder;
-    for (const FileInfo& f : t.FileInfoArr) {
-      if (f.fileName.length == 0) continue;
-      if (f.DriverNum != lastDrive || f.ParentNUm != lastParent) {
-        folder = BuildFolderPath(t, f.ParentNUm, f.DriverNum);
-        lastDrive = f.DriverNum;
-        lastParent = f.ParentNUm;
-      }
-      if (isBrokenPath(folder)) continue;
-      if (!take({folder + std::string(t.fileName(f)), f.size(), f.AlteredTime})) return;
-    }
+    forEachFilePath(catalogue_.tables(), [&](std::string path, const FileInfo& f) {
+      return take({std::move(path), f.size(), f.AlteredTime});
+    });
   };
   return CheckIndex(ctx, files, indexScope(), readExitTime(settings_), [this, write] {
     if (write) indexSaver_.requestSave();

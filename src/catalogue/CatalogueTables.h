@@ -102,6 +102,24 @@ bool folderReachesRoot(const CatalogueTables& t, int32_t f, int32_t d);
 // True for a path that BuildFolderPath gave for a broken chain.
 bool isBrokenPath(std::string_view path);
 
+// Calls fn(path, file) for each named file entry whose folder chain is whole, in table order,
+// building each folder's path once for the files that follow it; fn returns false to stop.
+template <class Fn>
+void forEachFilePath(const CatalogueTables& t, Fn&& fn) {
+  int32_t lastDrive = -1, lastParent = -1;
+  std::string folder;
+  for (const FileInfo& f : t.FileInfoArr) {
+    if (f.fileName.length == 0) continue;
+    if (f.DriverNum != lastDrive || f.ParentNUm != lastParent) {
+      folder = BuildFolderPath(t, f.ParentNUm, f.DriverNum);
+      lastDrive = f.DriverNum;
+      lastParent = f.ParentNUm;
+    }
+    if (isBrokenPath(folder)) continue;
+    if (!fn(folder + std::string(t.fileName(f)), f)) return;
+  }
+}
+
 // Full path of a file entry and of a folder slot.
 std::string filePath(const CatalogueTables& t, const FileInfo& f);
 std::string folderPath(const CatalogueTables& t, int32_t d, int32_t f);

@@ -58,19 +58,10 @@ void listCatalogue(const CatalogueTables& t, bool json) {
     }
     flush(false);
   };
-  // Files of one folder mostly sit together: keep the last folder path built.
-  int32_t lastDrive = -1, lastParent = -1;
-  std::string folder;
-  for (const FileInfo& f : t.FileInfoArr) {
-    if (f.fileName.length == 0) continue;
-    if (f.DriverNum != lastDrive || f.ParentNUm != lastParent) {
-      folder = BuildFolderPath(t, f.ParentNUm, f.DriverNum);
-      lastDrive = f.DriverNum;
-      lastParent = f.ParentNUm;
-    }
-    if (isBrokenPath(folder)) continue;
-    row(folder + std::string(t.fileName(f)), false, f.size(), f.AlteredTime);
-  }
+  forEachFilePath(t, [&](const std::string& path, const FileInfo& f) {
+    row(path, false, f.size(), f.AlteredTime);
+    return true;
+  });
   for (size_t d = 0; d < t.DriveFolders.size(); ++d) {
     const auto& arr = t.DriveFolders[d].FolderArr;
     for (size_t n = 0; n < arr.size(); ++n) {

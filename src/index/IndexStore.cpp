@@ -2,6 +2,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/DataFolders.h"
+#include "app/TextLines.h"
 #include "index/IndexLineFormat.h"
 
 #include <sys/stat.h>
@@ -12,21 +13,6 @@ namespace {
 std::string withSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
-}
-
-// Calls fn(line) for each line of `text`, LF or CR LF ended; a last line without an end counts.
-template <class Fn>
-void forEachLine(std::string_view text, Fn&& fn) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    size_t len = end - start;
-    if (len > 0 && text[start + len - 1] == '\r') --len;
-    fn(text.substr(start, len));
-    start = next;
-  }
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ int64_t appendContentRow(SearchRun& run, const WordIndex& index, FileNumber n, s
                                           info.fileSize, info.fileDate, kContentRow}));
 }
 
+// Appends ", " and an index word to the word column of a row already listed.
+void appendWord(SearchRun& run, size_t row, const std::string& word) {
+  auto& words = run.row(row).WordStr;
+  words += ", ";
+  words += word;
+}
+
 // Calls fn(word, files) for each live line of buckets L..20 (only L in whole-word mode) whose
 // word begins with q, in bucket-then-line order. Returns false when the run was cancelled.
 template <class Fn>
@@ -47,9 +54,7 @@ void singleWord(SearchRun& run, const WordIndex& index, const std::string& q, bo
     for (FileNumber n : line.files) {
       if (!index.isLiveFile(n)) continue;
       if (auto it = rowOfFile.find(n); it != rowOfFile.end()) {
-        auto& words = run.row(it->second).WordStr;
-        words += ", ";
-        words += line.word;
+        appendWord(run, it->second, line.word);
         continue;
       }
       const int64_t row = appendContentRow(run, index, n, line.word, filter);
@@ -100,9 +105,7 @@ void multiWord(SearchRun& run, const WordIndex& index, const std::vector<std::st
       if (run.cancelled()) return false;
       if (!index.isLiveFile(n)) continue;
       if (auto it = rowOfFile.find(n); it != rowOfFile.end()) {
-        auto& words = run.row(it->second).WordStr;
-        words += ", ";
-        words += line.word;
+        appendWord(run, it->second, line.word);
         continue;
       }
       const Candidate* c = firstWithCount(n, k - 1);

@@ -6,9 +6,7 @@ namespace morvane {
 namespace {
 
 std::string cli(const test::TempDir& home, const std::string& args, int* status) {
-  return test::runCommand(std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home.path() +
-                              " --data " + home.path() + "/data " + args + " 2>&1",
-                          status);
+  return test::runCli(home, args, status);
 }
 
 TEST(Cli, VersionAndHelp) {

@@ -60,6 +60,12 @@ std::string runCommand(const std::string& commandLine, int* status) {
   return out;
 }
 
+std::string runCli(const TempDir& home, const std::string& args, int* status) {
+  return runCommand(std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home.path() + " --data " +
+                        home.path() + "/data " + args + " 2>&1",
+                    status);
+}
+
 bool runningAsRoot() { return ::geteuid() == 0; }
 
 }  // namespace morvane::test

@@ -27,6 +27,10 @@ std::string readFile(const std::string& path);
 // Runs a shell command line; returns its standard output, and its exit status in `status`.
 std::string runCommand(const std::string& commandLine, int* status = nullptr);
 
+// Runs morvane-cli with `args` on a program and data folder inside `home`; standard output and
+// error together.
+std::string runCli(const TempDir& home, const std::string& args, int* status = nullptr);
+
 // True when the process runs as root; tests that need root skip otherwise.
 bool runningAsRoot();
 

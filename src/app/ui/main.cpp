@@ -1,11 +1,13 @@
 #include "app/Engine.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/TMainForm.h"
+#include "lan/ui/TShareSettingForm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -36,6 +38,17 @@ void takeScreenshot(morvane::TMainForm& window, const QString& file, const QStri
   QTimer::singleShot(5000, &window, type);
 }
 
+// --window share: the "Share My Files" window once its folder tree is in, the first drive
+// opened one level.
+void takeShareScreenshot(morvane::TMainForm& window, const QString& file) {
+  QTimer::singleShot(1500, &window, [&window, file] {
+    morvane::TShareSettingForm* form = window.shareSettingForm();
+    form->showForm();
+    if (QTreeWidgetItem* drive = form->folderTree()->topLevelItem(0)) drive->setExpanded(true);
+    QTimer::singleShot(300, form, [form, file] { QApplication::exit(form->grab().save(file) ? 0 : 1); });
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,9 +64,10 @@ int main(int argc, char** argv) {
   QCommandLineOption screenshot("screenshot", "Save a picture of the main window to FILE and exit.", "FILE");
   QCommandLineOption query("query", "With --screenshot: type TEXT into the search box first.", "TEXT");
   QCommandLineOption content("content", "With --screenshot: search file contents.");
+  QCommandLineOption which("window", "With --screenshot: the window to picture (main, share).", "NAME", "main");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
-  parser.addOptions({screenshot, query, content, home, data});
+  parser.addOptions({screenshot, query, content, which, home, data});
   parser.process(app);
 
   // A second start shows the running one and ends before anything (the settings file
@@ -72,7 +86,9 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &morvane::TMainForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
   window.show();
 
-  if (parser.isSet(screenshot))
+  if (parser.isSet(screenshot) && parser.value(which) == QStringLiteral("share"))
+    takeShareScreenshot(window, parser.value(screenshot));
+  else if (parser.isSet(screenshot))
     takeScreenshot(window, parser.value(screenshot), parser.value(query), parser.isSet(content));
   return app.exec();
 }

@@ -47,7 +47,7 @@ TEST(MainWindow, LayoutCaptionsAndHiddenLanTabs) {
   EXPECT_EQ(tabs->tabText(0), "testpc");
   QTreeWidgetItem* me = f.userListView()->topLevelItem(0);
   ASSERT_NE(me, nullptr);
-  EXPECT_EQ(me->text(0), "(My PC)");
+  EXPECT_EQ(me->text(0), "testpc(My PC)");
   EXPECT_EQ(me->checkState(0), Qt::Checked);
   const QStringList tray = [&] {
     QStringList texts;

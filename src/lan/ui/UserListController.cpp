@@ -146,6 +146,7 @@ bool UserListController::connectToNetwork() {
     }
     result = lan_.networkOn(chosen);
   }
+  if (result == Result::On) settleIdleState();
   if (result == Result::ListenFailed)
     QMessageBox::warning(dialogParent_, QStringLiteral("Morvane"),
                          QStringLiteral("Morvane cannot listen on port %1; networking stays off.").arg(lan_.port()));
@@ -164,12 +165,21 @@ void UserListController::applyStoredNetworkStatus() {
   using Result = lan::LanService::NetworkOnResult;
   attach();
   // The engine's step asks nothing: a taken port is left to the prompt here.
-  if (lan_.applyStoredNetworkStatus() == Result::PortInUse && connectToNetwork()) lan_.BrocastShareSetting();
+  const Result result = lan_.applyStoredNetworkStatus();
+  if (result == Result::On) settleIdleState();
+  if (result == Result::PortInUse && connectToNetwork()) lan_.BrocastShareSetting();
   refresh();
   updateActions();
 }
 
 void UserListController::catalogueLoaded() { lan_.setMyStatus(1); }
+
+void UserListController::settleIdleState() {
+  // Coming on line draws an idle state as 1; when the catalogue was in before that, nothing
+  // else would make it 5 for a computer that shares, and peers would be told it shares nothing.
+  const int state = lan_.MyStatus();
+  if (state == 1 || state == 5) lan_.setMyStatus(state);
+}
 
 bool UserListController::eventFilter(QObject* watched, QEvent* event) {
   // The name column takes the list's width; IP and Share lie beyond it.

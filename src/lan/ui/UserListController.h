@@ -68,6 +68,7 @@ private:
   void networkChanged(bool on) override;
 
   void updateActions();
+  void settleIdleState();
   void itemChanged(QTreeWidgetItem* item, int column);
   void showMenu(const QPoint& at);
 

@@ -264,6 +264,9 @@ TEST_F(LanWindowNetns, ATakenPortIsReplacedByTheOneTheUserTypes) {
   const QString taken = "Morvane default port 9862 is using by other program";
   {
     WindowOnHost w("Off");
+    // This computer shares a folder: once on line its idle state is 5 (the catalogue is in
+    // long before networking comes on here).
+    ASSERT_TRUE(w.lan().shares().saveShareNameFolders({w.tree.root()}));
     ASSERT_TRUE(w.program->start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.lan().rows().empty(); }, 5000));
     {
@@ -278,7 +281,8 @@ TEST_F(LanWindowNetns, ATakenPortIsReplacedByTheOneTheUserTypes) {
       DialogAnswers answers("9863");
       EXPECT_TRUE(w.list()->connectToNetwork());
       EXPECT_EQ(answers.seen, QStringList({"Morvane: " + taken, "Set Port: " + taken + ",enter new port"}));
-      EXPECT_TRUE(QTest::qWaitFor([&] { return w.row("peerpc") && peer.stateOf("winpc") >= 0; }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return w.row("peerpc") && peer.stateOf("winpc") == 5; }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return w.row("winpc(My PC)")->data(0, Qt::UserRole).toInt() == 5; }, 5000));
     }
   }
   ::close(holder);

@@ -4,6 +4,7 @@
 // so its sockets live there. No traffic leaves these namespaces. Needs root; skipped otherwise.
 #include "app/ui/MainFormHooks.h"
 #include "app/ui/UiProgram.h"
+#include "lan/LanIdentity.h"
 #include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"
 #include "lan/ui/UserListController.h"
@@ -18,7 +19,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -286,6 +289,42 @@ TEST_F(LanWindowNetns, ATakenPortIsReplacedByTheOneTheUserTypes) {
     }
   }
   ::close(holder);
+}
+
+// The program itself, as a user starts it (no stored network status), on host 1; a command-line
+// peer on host 2 hears it join at start and leave when it ends.
+TEST_F(LanWindowNetns, TheProgramJoinsTheLanAtStartAndLeavesAtTheEnd) {
+  TempDir dir;
+  FixtureTree tree;
+  const std::string cli = std::string(MORVANE_BIN_DIR) + "/morvane-cli";
+  const std::string peerLog = dir.path() + "/peer.log";
+  pid_t daemon = ::fork();
+  ASSERT_GE(daemon, 0);
+  if (daemon == 0) {
+    const int out = ::open(peerLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::execlp("ip", "ip", "netns", "exec", lab_->host(2).c_str(), cli.c_str(), "--home", (dir.path() + "/peer").c_str(),
+             "--data", (dir.path() + "/peer").c_str(), "daemon", "--lan", "--name", "peerpc",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::readFile(peerLog).find("joined the LAN") != std::string::npos; }, 5000));
+  const std::string home = dir.path() + "/win";
+  int status = -1;
+  runCommand("ip netns exec " + lab_->host(1) + " env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 MORVANE_DRIVES=" +
+                 tree.root() + " " MORVANE_BIN_DIR "/morvane --home " + home + " --data " + home +
+                 "/data --screenshot " + dir.path() + "/window.png",
+             &status);
+  EXPECT_EQ(status, 0);
+  ::kill(daemon, SIGTERM);
+  ::waitpid(daemon, nullptr, 0);
+  EXPECT_NE(test::readFile(home + "/Setting.ini").find("NetworkStatus=ON"), std::string::npos);
+  const std::string heard = test::readFile(peerLog);
+  const std::string me = lan::localPcName();
+  const size_t online = heard.find(me + " Online !"), offline = heard.find(me + " Offline");
+  EXPECT_NE(online, std::string::npos) << heard;
+  EXPECT_NE(offline, std::string::npos) << heard;
+  EXPECT_LT(online, offline) << heard;
 }
 
 }  // namespace

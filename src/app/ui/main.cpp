@@ -1,7 +1,9 @@
 #include "app/Engine.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/TMainForm.h"
+#include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"
+#include "lan/ui/UserListController.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -65,9 +67,10 @@ int main(int argc, char** argv) {
   QCommandLineOption query("query", "With --screenshot: type TEXT into the search box first.", "TEXT");
   QCommandLineOption content("content", "With --screenshot: search file contents.");
   QCommandLineOption which("window", "With --screenshot: the window to picture (main, share).", "NAME", "main");
+  QCommandLineOption network("network", "With --screenshot: join the LAN as a normal start does.");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
-  parser.addOptions({screenshot, query, content, which, home, data});
+  parser.addOptions({screenshot, query, content, which, network, home, data});
   parser.process(app);
 
   // A second start shows the running one and ends before anything (the settings file
@@ -81,7 +84,15 @@ int main(int argc, char** argv) {
   options.data = parser.value(data).toStdString();
   morvane::Engine engine(options);
 
-  morvane::TMainForm window(engine);
+  morvane::MainFormHooks hooks = morvane::defaultMainFormHooks(engine);
+  // A look at the window does not join the network unless asked: networking stays off and
+  // the stored choice is left alone.
+  if (parser.isSet(screenshot) && !parser.isSet(network))
+    hooks.applyNetworkStatus = [&engine](morvane::TMainForm& form) {
+      engine.lan().start();
+      form.lanList()->attach();
+    };
+  morvane::TMainForm window(engine, std::move(hooks));
   QObject::connect(&instance, &morvane::SingleInstance::showRequested, &window, &morvane::TMainForm::showMainForm);
   QObject::connect(&window, &morvane::TMainForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
   window.show();

@@ -291,7 +291,8 @@ TEST_F(LanWindowNetns, ATakenPortIsReplacedByTheOneTheUserTypes) {
   ::close(holder);
 }
 
-// The program itself, as a user starts it (no stored network status), on host 1; a command-line
+// The program itself, as a user starts it (no stored network status; --network lets a picture
+// run join like a start), on host 1; a command-line
 // peer on host 2 hears it join at start and leave when it ends.
 TEST_F(LanWindowNetns, TheProgramJoinsTheLanAtStartAndLeavesAtTheEnd) {
   TempDir dir;
@@ -313,7 +314,7 @@ TEST_F(LanWindowNetns, TheProgramJoinsTheLanAtStartAndLeavesAtTheEnd) {
   int status = -1;
   runCommand("ip netns exec " + lab_->host(1) + " env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 MORVANE_DRIVES=" +
                  tree.root() + " " MORVANE_BIN_DIR "/morvane --home " + home + " --data " + home +
-                 "/data --screenshot " + dir.path() + "/window.png",
+                 "/data --network --screenshot " + dir.path() + "/window.png",
              &status);
   EXPECT_EQ(status, 0);
   ::kill(daemon, SIGTERM);

@@ -4,6 +4,8 @@
 #include "app/ui/TMainForm.h"
 #include "catalogue/CatalogueListener.h"
 #include "index/WordIndex.h"
+#include "lan/LanService.h"
+#include "lan/ui/UserListController.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -31,6 +33,10 @@ MainFormHooks defaultMainFormHooks(Engine& engine) {
     auto status = std::make_shared<StatusToWindow>();
     status->form = &form;
     engine.startLoadingCatalogue(std::move(status));
+  };
+  hooks.applyNetworkStatus = [&engine](TMainForm& form) {
+    engine.lan().start();
+    form.lanList()->applyStoredNetworkStatus();
   };
   hooks.loadStoredIndex = [&engine] { engine.startLoadingStoredIndex(); };
   hooks.indexIsEmpty = [&engine] {

@@ -22,9 +22,10 @@ struct MainFormHooks {
   // 100 ms, after the debug log restarts: load the name catalogue, report progress and the end
   // with TMainForm::showFileInfoLoad (from any thread).
   std::function<void(TMainForm&)> loadCatalogue;
-  // 500 ms: the change-monitoring switch and the stored network status.
+  // 500 ms: the change-monitoring switch; the LAN service starts and applies the stored
+  // network status through the window's LAN list (which asks for a port when 9862 is taken).
   std::function<void()> readMonitorSwitch;
-  std::function<void()> applyNetworkStatus;
+  std::function<void(TMainForm&)> applyNetworkStatus;
   // 1000 ms: the change monitor starts. 1500 ms: the index scope and file types are loaded.
   std::function<void()> startMonitor;
   std::function<void()> loadIndexScope;

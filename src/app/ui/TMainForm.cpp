@@ -7,6 +7,10 @@
 #include "app/ui/TPleaseCreateIndexForm.h"
 #include "app/ui/ToolbarPictures.h"
 #include "app/ui/X11HotKey.h"
+#include "lan/LanService.h"
+#include "lan/ui/TShareSettingForm.h"
+#include "lan/ui/UserListController.h"
+#include "platform/MountTable.h"
 #include "search/ContentQuery.h"
 #include "search/ResultPathsFile.h"
 #include "search/TSearchClass.h"
@@ -130,6 +134,15 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   buildToolbar();
   buildCentre();
   buildTray();
+  TShareSettingForm::Sources shareSources;
+  shareSources.scopeFolders = [this] { return engine_.indexScope().folders(); };
+  shareSources.driveRoots = [this] {
+    std::vector<std::string> roots;
+    for (const auto& drive : catalogueDrives(engine_.options().drives)) roots.push_back(drive.root);
+    return roots;
+  };
+  shareForm_ = new TShareSettingForm(engine_.lan(), std::move(shareSources), this);
+  connect(this, &TMainForm::shareRequested, shareForm_, &TShareSettingForm::showForm);
   prompt_ = new TPleaseCreateIndexForm(this);
   connect(prompt_, &TPleaseCreateIndexForm::createIndexRequested, this, &TMainForm::showIndexSettings);
   connect(prompt_, &TPleaseCreateIndexForm::nonIndexedSearchRequested, this,
@@ -281,12 +294,11 @@ void TMainForm::buildCentre() {
 
   UserListView = new QTreeWidget(centre);
   UserListView->setObjectName(QStringLiteral("UserListView"));
-  UserListView->setHeaderLabels({QStringLiteral("PC Name"), QStringLiteral("IP"), QStringLiteral("Share")});
-  UserListView->setRootIsDecorated(false);
   // Row 0 is this computer; local search runs only while it is checked.
-  auto* me = new QTreeWidgetItem(UserListView, {QStringLiteral("(My PC)"), firstIpv4(), QString()});
-  me->setFlags(me->flags() | Qt::ItemIsUserCheckable);
-  me->setCheckState(0, Qt::Checked);
+  lanList_ = new UserListController(UserListView, engine_.lan(), MyPcName, firstIpv4(), this);
+  connect(lanList_, &UserListController::balloonRequested, this, &TMainForm::showBalloon);
+  connect(lanList_, &UserListController::shareSettingRequested, this, &TMainForm::shareRequested);
+  connect(this, &TMainForm::catalogueReady, lanList_, &UserListController::catalogueLoaded);
   Panel2 = headedPanel(QStringLiteral("LAN PC"), UserListView, centre);
   Panel2->setMinimumWidth(kLanPanelMin);
   Panel2->setMaximumWidth(kLanPanelMax);
@@ -380,7 +392,7 @@ void TMainForm::DelayedStart() {
   });
   QTimer::singleShot(500, this, [this] {
     if (hooks_.readMonitorSwitch) hooks_.readMonitorSwitch();
-    if (hooks_.applyNetworkStatus) hooks_.applyNetworkStatus();
+    if (hooks_.applyNetworkStatus) hooks_.applyNetworkStatus(*this);
   });
   QTimer::singleShot(1000, this, [this] {
     if (hooks_.startMonitor) hooks_.startMonitor();
@@ -552,6 +564,8 @@ void TMainForm::exitProgram() {
   settings.set("Panel1Height", std::to_string(Panel1->height()));
   saveLayout();
   if (worker_) worker_->stop();
+  // The listener stops and peers hear [UserOffline] while networking is on.
+  engine_.lan().stop();
   TrayIcon1->hide();
   exiting_ = true;
   close();

@@ -27,6 +27,8 @@ class ResultListModel;
 class TFilterForm;
 class TPleaseCreateIndexForm;
 class TSearchClass;
+class TShareSettingForm;
+class UserListController;
 
 // The main window: toolbar, search box, filter bar, result tabs, LAN list, viewer panel,
 // status bar and tray icon. It runs the start-up order, turns typing into search requests and
@@ -73,6 +75,8 @@ public:
   ResultListModel* resultModel() const { return model_; }
   QTabWidget* resultTabs() const { return RzPageControl1; }
   QTreeWidget* userListView() const { return UserListView; }
+  UserListController* lanList() const { return lanList_; }
+  TShareSettingForm* shareSettingForm() const { return shareForm_; }
   TFilterForm* filterForm() const { return filter_; }
   TPleaseCreateIndexForm* pleaseCreateIndexForm() const { return prompt_; }
   QToolButton* fileNameButton() const { return ToolButton4; }
@@ -156,6 +160,8 @@ private:
   ResultListModel* model_;
   QWidget* Panel2;
   QTreeWidget* UserListView;
+  UserListController* lanList_;
+  TShareSettingForm* shareForm_;
   QWidget* Panel1;
   QTabWidget* RzPageControl2;
   QLabel* status1_;

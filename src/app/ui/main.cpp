@@ -1,11 +1,15 @@
 #include "app/Engine.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/TMainForm.h"
+#include "lan/LanService.h"
+#include "lan/ui/TShareSettingForm.h"
+#include "lan/ui/UserListController.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -36,6 +40,17 @@ void takeScreenshot(morvane::TMainForm& window, const QString& file, const QStri
   QTimer::singleShot(5000, &window, type);
 }
 
+// --window share: the "Share My Files" window once its folder tree is in, the first drive
+// opened one level.
+void takeShareScreenshot(morvane::TMainForm& window, const QString& file) {
+  QTimer::singleShot(1500, &window, [&window, file] {
+    morvane::TShareSettingForm* form = window.shareSettingForm();
+    form->showForm();
+    if (QTreeWidgetItem* drive = form->folderTree()->topLevelItem(0)) drive->setExpanded(true);
+    QTimer::singleShot(300, form, [form, file] { QApplication::exit(form->grab().save(file) ? 0 : 1); });
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,9 +66,11 @@ int main(int argc, char** argv) {
   QCommandLineOption screenshot("screenshot", "Save a picture of the main window to FILE and exit.", "FILE");
   QCommandLineOption query("query", "With --screenshot: type TEXT into the search box first.", "TEXT");
   QCommandLineOption content("content", "With --screenshot: search file contents.");
+  QCommandLineOption which("window", "With --screenshot: the window to picture (main, share).", "NAME", "main");
+  QCommandLineOption network("network", "With --screenshot: join the LAN as a normal start does.");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
-  parser.addOptions({screenshot, query, content, home, data});
+  parser.addOptions({screenshot, query, content, which, network, home, data});
   parser.process(app);
 
   // A second start shows the running one and ends before anything (the settings file
@@ -67,12 +84,22 @@ int main(int argc, char** argv) {
   options.data = parser.value(data).toStdString();
   morvane::Engine engine(options);
 
-  morvane::TMainForm window(engine);
+  morvane::MainFormHooks hooks = morvane::defaultMainFormHooks(engine);
+  // A look at the window does not join the network unless asked: networking stays off and
+  // the stored choice is left alone.
+  if (parser.isSet(screenshot) && !parser.isSet(network))
+    hooks.applyNetworkStatus = [&engine](morvane::TMainForm& form) {
+      engine.lan().start();
+      form.lanList()->attach();
+    };
+  morvane::TMainForm window(engine, std::move(hooks));
   QObject::connect(&instance, &morvane::SingleInstance::showRequested, &window, &morvane::TMainForm::showMainForm);
   QObject::connect(&window, &morvane::TMainForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
   window.show();
 
-  if (parser.isSet(screenshot))
+  if (parser.isSet(screenshot) && parser.value(which) == QStringLiteral("share"))
+    takeShareScreenshot(window, parser.value(screenshot));
+  else if (parser.isSet(screenshot))
     takeScreenshot(window, parser.value(screenshot), parser.value(query), parser.isSet(content));
   return app.exec();
 }

@@ -47,7 +47,7 @@ TEST(MainWindow, LayoutCaptionsAndHiddenLanTabs) {
   EXPECT_EQ(tabs->tabText(0), "testpc");
   QTreeWidgetItem* me = f.userListView()->topLevelItem(0);
   ASSERT_NE(me, nullptr);
-  EXPECT_EQ(me->text(0), "(My PC)");
+  EXPECT_EQ(me->text(0), "testpc(My PC)");
   EXPECT_EQ(me->checkState(0), Qt::Checked);
   const QStringList tray = [&] {
     QStringList texts;
@@ -394,6 +394,8 @@ TEST(MainWindow, TheLockIsFreeAgainOnceTheFirstInstanceEnds) {
 TEST(MainWindow, ScreenshotOptionSavesAPictureOfTheWindow) {
   TempDir home;
   const std::string png = home.file("window.png");
+  // The program would join the LAN at start: this test runs outside any test network.
+  home.write("Setting.ini", "[NetworkStatus]\r\nNetworkStatus=Off\r\n");
   int status = -1;
   test::runCommand("QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 " MORVANE_BIN_DIR "/morvane --home " +
                        home.path() + " --data " + home.path() + "/data --screenshot " + png + " --query fox",
@@ -406,6 +408,7 @@ TEST(MainWindow, ScreenshotOptionSavesAPictureOfTheWindow) {
   EXPECT_GE(picture.height(), 516);
   EXPECT_TRUE(SettingsFile(home.path() + "/Setting.ini").get("SearchMode").has_value())
       << "the program started normally before the picture was taken";
+  EXPECT_EQ(SettingsFile(home.path() + "/Setting.ini").get("NetworkStatus"), "Off");
 }
 
 }  // namespace

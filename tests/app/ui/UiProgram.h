@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -113,7 +114,10 @@ struct UiProgram {
   bool indexEmpty = false;
   std::unique_ptr<TMainForm> form;
 
-  UiProgram(const std::string& home, const std::string& fixtureRoot)
+  // `adjust` may change the hooks before the window is made (the LAN tests put in the real
+  // network step).
+  UiProgram(const std::string& home, const std::string& fixtureRoot,
+            const std::function<void(MainFormHooks&)>& adjust = {})
       : engine(EngineOptions{home, home + "/data", {fixtureRoot}}) {
     uiApp();
     MainFormHooks hooks;
@@ -133,7 +137,7 @@ struct UiProgram {
       f.showFileInfoLoad("Ready", true);
     };
     hooks.readMonitorSwitch = [this] { steps.push_back("monitorSwitch"); };
-    hooks.applyNetworkStatus = [this] { steps.push_back("network"); };
+    hooks.applyNetworkStatus = [this](TMainForm&) { steps.push_back("network"); };
     hooks.startMonitor = [this] { steps.push_back("monitor"); };
     hooks.loadIndexScope = [this] { steps.push_back("scope"); };
     hooks.loadStoredIndex = [this] {
@@ -142,6 +146,7 @@ struct UiProgram {
     };
     hooks.showIndexSettings = [this] { steps.push_back("indexSettings"); };
     hooks.indexIsEmpty = [this] { return indexEmpty; };
+    if (adjust) adjust(hooks);
     form = std::make_unique<TMainForm>(engine, std::move(hooks));
   }
 

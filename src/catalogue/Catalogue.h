@@ -4,6 +4,7 @@
 #include "catalogue/CatalogueListener.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/PathLookup.h"
+#include "platform/ChangeEvent.h"
 #include "platform/MountTable.h"
 
 #include <functional>
@@ -52,6 +53,12 @@ public:
   bool CatalogueRenameFile(const std::string& oldPath, const std::string& newPath);
   bool CatalogueTouchFile(const std::string& path);
   bool CatalogueRenameFolder(const std::string& oldPath, const std::string& newPath);
+  // Folders made and removed during the run, so that folder search follows them too.
+  bool CatalogueAddFolder(const std::string& path);
+  bool CatalogueDeleteFolder(const std::string& path);
+
+  // The update a notifier's event calls for (the switch "monitorFilesChange" is the caller's).
+  bool applyChange(const ChangeEvent& e);
 
 private:
   // The drive slot whose root holds the path (the longest such root), or -1.

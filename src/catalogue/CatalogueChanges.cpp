@@ -199,3 +199,43 @@ bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::str
 }
 
 }  // namespace morvane
+
+namespace morvane {
+
+bool Catalogue::CatalogueAddFolder(const std::string& path) {
+  if (!loaded() || lastComponent(path).empty()) return false;
+  std::unique_lock lock(lock_);
+  ensureLookup();
+  int32_t d = driveOf(path);
+  return d >= 0 && resolveFolder(d, path, true) >= 0;
+}
+
+bool Catalogue::CatalogueDeleteFolder(const std::string& path) {
+  if (!loaded()) return false;
+  std::unique_lock lock(lock_);
+  ensureLookup();
+  int32_t d = driveOf(path);
+  if (d < 0) return false;
+  int32_t number = resolveFolder(d, path, false);
+  if (number < 0 || number == kRootFolder) return false;
+  // Entries below keep their parent numbers; their paths now end at an empty slot, which readers
+  // drop, as they would a file whose folder is gone.
+  tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].FolderName = NameRef{};
+  return true;
+}
+
+bool Catalogue::applyChange(const ChangeEvent& e) {
+  using Kind = ChangeEvent::Kind;
+  switch (e.kind) {
+    case Kind::Created: return e.folder ? CatalogueAddFolder(e.path) : CatalogueAddFile(e.path);
+    case Kind::Deleted:
+      return e.folder ? CatalogueDeleteFolder(e.path) : CatalogueDeleteFile(e.path);
+    case Kind::Renamed: return CatalogueRenameFile(e.path, e.path2);
+    case Kind::FolderRenamed: return CatalogueRenameFolder(e.path, e.path2);
+    case Kind::Modified: return CatalogueTouchFile(e.path);
+    case Kind::Overflow: return false;
+  }
+  return false;
+}
+
+}  // namespace morvane

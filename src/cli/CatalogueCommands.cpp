@@ -132,3 +132,59 @@ const CommandRegistration registration("catalogue", setupCatalogue);
 
 }  // namespace
 }  // namespace morvane::cli
+
+#include "platform/ChangeNotifier.h"
+
+#include <csignal>
+
+namespace morvane::cli {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void setupWatch(CLI::App& app, CliContext& ctx) {
+  auto* cmd = app.add_subcommand(
+      "watch", "print file changes below the local disks (or --drive roots) until interrupted");
+  auto inotify = std::make_shared<bool>(false);
+  cmd->add_flag("--inotify", *inotify, "use inotify even where fanotify is permitted");
+  cmd->callback([&ctx, inotify] {
+    ctx.action = [&ctx, inotify] {
+      std::vector<std::string> roots;
+      for (const auto& d : catalogueDrives(ctx.options.drives)) roots.push_back(d.root);
+      if (roots.empty()) return fail("no local disk to watch (try --drive DIR)");
+      ChangeQueue queue;
+      std::string error;
+      std::unique_ptr<ChangeNotifier> notifier;
+      if (*inotify) {
+        notifier = makeInotifyNotifier(queue);
+        if (!notifier->start(roots, &error)) notifier.reset();
+      } else {
+        notifier = startChangeNotifier(queue, roots, &error);
+      }
+      if (!notifier) return fail("cannot watch: " + error);
+      std::fprintf(stderr, "watching with %s\n", notifier->mechanism());
+      std::signal(SIGINT, [](int) { interrupted = 1; });
+      std::signal(SIGTERM, [](int) { interrupted = 1; });
+      while (!interrupted) {
+        auto e = queue.pop(std::chrono::milliseconds(200));
+        if (!e) continue;
+        if (ctx.json) {
+          nlohmann::json j{{"kind", kindName(e->kind)}, {"path", e->path}, {"folder", e->folder}};
+          if (!e->path2.empty()) j["path2"] = e->path2;
+          std::printf("%s\n", j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        } else {
+          std::printf("%s\t%s%s%s\n", kindName(e->kind), e->path.c_str(),
+                      e->path2.empty() ? "" : "\t", e->path2.c_str());
+        }
+        std::fflush(stdout);
+      }
+      notifier->stop();
+      return 0;
+    };
+  });
+}
+
+const CommandRegistration watchRegistration("watch", setupWatch);
+
+}  // namespace
+}  // namespace morvane::cli

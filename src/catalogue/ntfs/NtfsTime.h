@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/DosDateTime.h"
+
+#include <cstdint>
+
+namespace morvane {
+
+// An NTFS time (100-ns ticks since 1601, UTC) as a local DOS date-time. A time in 2030 or later
+// (local) gives `now`; a time that cannot be converted gives 0.
+DosDateTime ntfsDosDateTime(uint64_t fileTime, DosDateTime now);
+
+}  // namespace morvane

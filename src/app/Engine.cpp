@@ -15,7 +15,12 @@ Engine::Engine(const EngineOptions& options)
       log_(folders_.debugLogPath()),
       indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
       indexSaver_(indexStore_),
-      catalogue_(state_, &log_) {}
+      catalogue_(state_, &log_),
+      indexSettings_(settings_, folders_.programFolder() + "IndexPath.txt"),
+      indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
+                                     [this](const std::string& p) { return readContent(p); },
+                                     [this] { return indexSettings().saveSetting(); },
+                                     ownFolders()}) {}
 
 Engine::~Engine() { state_.ProgramRunning = false; }
 
@@ -45,18 +50,30 @@ void Engine::loadCatalogue(CatalogueListener* listener) {
 
 void Engine::loadStoredIndex() { indexStore_.LoadIndex(state_); }
 
-IndexScope Engine::indexScope() const { return {}; }
+std::string Engine::readContent(const std::string& path) {
+  std::string text;
+  readWholeFile(path, text);
+  return text;
+}
 
-CheckResult Engine::checkIndex(bool write) {
-  static const std::atomic<bool> noBuild{false};
-  IndexUpdateContext ctx{wordIndex_, state_, noBuild,
-                         [](const std::string& path) {
-                           std::string text;
-                           readWholeFile(path, text);
-                           return text;
-                         },
-                         {}, debugBuildCheckLog(log_)};
-  CatalogueFiles files = [this](const std::function<bool(const FileListTempRecord&)>& take) {
+IndexSettings& Engine::indexSettings() {
+  std::call_once(indexSettingsLoaded_, [this] {
+    std::vector<std::string> roots;
+    for (const auto& d : catalogueDrives(options_.drives)) roots.push_back(d.root);
+    indexSettings_.loadSetting(roots);
+  });
+  return indexSettings_;
+}
+
+IndexScope Engine::indexScope() { return indexSettings().scope(); }
+
+std::vector<std::string> Engine::ownFolders() const {
+  return {folders_.programFolder(), folders_.getAppDataPath() + "/Morvane/",
+          folders_.getAppDataPath() + "/MorvaneRecieve/"};
+}
+
+CatalogueFiles Engine::catalogueFiles() {
+  return [this](const std::function<bool(const FileListTempRecord&)>& take) {
     std::shared_lock lock(catalogue_.CatalogueLock());
     const CatalogueTables& t = catalogue_.tables();
     int32_t lastDrive = -1, lastParent = -1;
@@ -72,7 +89,13 @@ CheckResult Engine::checkIndex(bool write) {
       if (!take({folder + std::string(t.fileName(f)), f.size(), f.AlteredTime})) return;
     }
   };
-  return CheckIndex(ctx, files, indexScope(), readExitTime(settings_), [this, write] {
+}
+
+CheckResult Engine::checkIndex(bool write) {
+  IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
+                         [this](const std::string& path) { return readContent(path); },
+                         {}, debugBuildCheckLog(log_)};
+  return CheckIndex(ctx, catalogueFiles(), indexScope(), readExitTime(settings_), [this, write] {
     if (write) indexSaver_.requestSave();
   });
 }

@@ -4,12 +4,15 @@
 #include "app/DebugLog.h"
 #include "app/RunState.h"
 #include "app/SettingsFile.h"
+#include "index/IndexBuilder.h"
 #include "index/IndexCheck.h"
+#include "index/IndexSettings.h"
 #include "index/IndexSaver.h"
 #include "index/IndexStore.h"
 #include "index/WordIndex.h"
 #include "catalogue/Catalogue.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,15 @@ public:
   void loadStoredIndex();
   CheckResult checkIndex(bool write);
   // The index scope of "IndexPath.txt" and "fileTypeList"; empty until that is configured.
-  IndexScope indexScope() const;
+  IndexScope indexScope();
+  // The scope tree and type lists, loaded on first use (the default tree has the catalogued
+  // drives).
+  IndexSettings& indexSettings();
+  IndexBuilder& indexBuilder() { return indexBuilder_; }
+  // The catalogue files in catalogue order, CatalogueLock held for the pass.
+  CatalogueFiles catalogueFiles();
+  // The folders whose files the index never takes: the program's own data.
+  std::vector<std::string> ownFolders() const;
 
   // Gives a search worker the searches this engine can run (content through the word index,
   // file and folder names through the catalogue). The worker reports to its own listener.
@@ -69,6 +80,12 @@ private:
   IndexStore indexStore_;
   IndexSaver indexSaver_;
   Catalogue catalogue_;
+  IndexSettings indexSettings_;
+  std::once_flag indexSettingsLoaded_;
+  IndexBuilder indexBuilder_;  // after what it uses: its destructor waits for a running pass
+
+  // The text of a file as the index reads it; every index reader goes through here.
+  std::string readContent(const std::string& path);
 };
 
 }  // namespace morvane

@@ -305,9 +305,10 @@ void IndexBuilder::Pause() {
 
 void IndexBuilder::Stop() {
   IndexingRunning = false;
-  IndexCancel = true;
   deps_.settings.write(kRecordSection, kRecordSection, "");
   text(BuildTextTarget::MainStatus, "Index Stop");
+  // Last, so that what the ending pass reports follows "Index Stop".
+  IndexCancel = true;
 }
 
 void IndexBuilder::UserInputChange(const std::string& input, bool contentSearchOn) {

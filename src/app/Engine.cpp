@@ -1,6 +1,7 @@
 #include "app/Engine.h"
 
 #include "app/AtomicFile.h"
+#include "index/ScopeWalk.h"
 #include "platform/MountTable.h"
 #include "search/SearchNames.h"
 #include "search/SearchText.h"
@@ -20,9 +21,18 @@ Engine::Engine(const EngineOptions& options)
       indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
                                      [this](const std::string& p) { return readContent(p); },
                                      [this] { return indexSettings().saveSetting(); },
-                                     ownFolders()}) {}
+                                     ownFolders()}),
+      indexMonitor_(IndexMonitorDeps{wordIndex_, state_, &catalogue_, indexSaver_,
+                                     [this] { return indexScope(); },
+                                     [this](const std::string& p) { return readContent(p); },
+                                     indexBuilder_.IndexingRunning, ownFolders(),
+                                     [this](int32_t since) { recheckIndexAgainstDisk(since); }}) {}
 
-Engine::~Engine() { state_.ProgramRunning = false; }
+Engine::~Engine() {
+  state_.ProgramRunning = false;
+  if (notifier_) notifier_->stop();
+  indexMonitor_.stop();
+}
 
 }  // namespace morvane
 
@@ -98,6 +108,29 @@ CheckResult Engine::checkIndex(bool write) {
   return CheckIndex(ctx, catalogueFiles(), indexScope(), readExitTime(settings_), [this, write] {
     if (write) indexSaver_.requestSave();
   });
+}
+
+}  // namespace morvane
+
+namespace morvane {
+
+bool Engine::startChangeMonitoring(std::string* error) {
+  std::vector<std::string> roots;
+  for (const auto& d : catalogueDrives(options_.drives)) roots.push_back(d.root);
+  if (notifier_) notifier_->stop();
+  notifier_ = startChangeNotifier(changeQueue_, roots, error);
+  if (!notifier_) return false;
+  indexMonitor_.start(changeQueue_);
+  return true;
+}
+
+CheckResult Engine::recheckIndexAgainstDisk(int32_t since) {
+  const IndexScope scope = indexScope();
+  const auto onDisk = walkScopeFolders(scope.folders());
+  IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
+                         [this](const std::string& path) { return readContent(path); },
+                         {}, debugBuildCheckLog(log_)};
+  return CheckIndex(ctx, onDisk, scope, since, [this] { indexSaver_.requestSave(); });
 }
 
 }  // namespace morvane

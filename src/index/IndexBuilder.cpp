@@ -124,6 +124,8 @@ void IndexBuilder::CreatIndex(const IndexScope& scope) {
   total_ = static_cast<int64_t>(count) - 1;
   ::malloc_trim(0);
   wordPass(0, count, PassKind::Build);
+  // Memory now holds the whole new index, whether or not the old one was ever loaded.
+  deps_.state.IndexLoaded = true;
   endPass();
 }
 

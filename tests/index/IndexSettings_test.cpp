@@ -73,9 +73,14 @@ TEST(IndexScopeTree, CheckingFoldersMarksAncestorsAndKeepsTheRule) {
   // Unchecking the only checked folder below a drive leaves the drive unchecked.
   t.setCheck(t.checkFolder("/home/u", drives), IndexScopeTree::kUnchecked);
   EXPECT_EQ(t.scopeList(), std::vector<std::string>{"/data/Docs/"});
-  for (const auto& n : t.nodes())
-    if (n.text == "/") EXPECT_EQ(n.state, IndexScopeTree::kUnchecked);
-    else if (n.text == "/data") EXPECT_EQ(n.state, IndexScopeTree::kPartly);
+  for (const auto& n : t.nodes()) {
+    if (n.text == "/") {
+      EXPECT_EQ(n.state, IndexScopeTree::kUnchecked);
+    }
+    if (n.text == "/data") {
+      EXPECT_EQ(n.state, IndexScopeTree::kPartly);
+    }
+  }
   EXPECT_EQ(t.checkFolder("relative/x", drives), IndexScopeTree::npos);
 }
 

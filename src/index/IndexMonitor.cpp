@@ -21,6 +21,11 @@ std::string asFolder(std::string path) {
 
 }  // namespace
 
+bool isReadableFileType(const std::string& path) {
+  const std::string ext = IndexScope::extensionOf(path);
+  return !ext.empty() && ("|" + std::string(kReadableFileTypes) + "|").find("|" + ext + "|") != std::string::npos;
+}
+
 IndexMonitor::IndexMonitor(IndexMonitorDeps deps)
     : deps_(std::move(deps)), filter_(deps_.ownFolders) {}
 

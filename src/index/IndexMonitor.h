@@ -43,6 +43,10 @@ struct IndexMonitorDeps {
   std::function<void(int32_t since)> rescan;
 };
 
+// The types a user may add one by one (the types content extraction reads).
+inline constexpr const char* kReadableFileTypes = ".txt|.doc|.docx|.xls|.pdf|.ppt|.html|.eml|.pas|.java|.rtf";
+bool isReadableFileType(const std::string& path);
+
 // The outcome of adding one chosen file.
 enum class AddOneResult { Added, AlreadyIndexed, NotPossible };
 

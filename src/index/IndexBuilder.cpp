@@ -100,13 +100,16 @@ bool IndexBuilder::taken(std::string_view path) const {
 
 bool IndexBuilder::selectFiles(const IndexScope& scope) {
   if (!deps_.catalogue) return true;
-  // IndexScope::CheckIfInIndexScope asks for the first scope folder holding the path (the first
-  // one decides, so nested scopes take a file once) and for an extension of the type list.
+  // CheckIfInIndexScope asks for a scope folder holding the path (the first one decides, so a
+  // file below nested scopes is taken once) and for an extension of the type list. The files
+  // enter the list only after the catalogue pass, so that IndexLock is never taken while
+  // CatalogueLock is held.
+  std::vector<FileListTempRecord> selected;
   deps_.catalogue([&](const FileListTempRecord& f) {
-    if (scope.CheckIfInIndexScope(f.filePath) && taken(f.filePath))
-      deps_.index.appendFileEntry(f.filePath, {f.size1, f.modified});
+    if (scope.CheckIfInIndexScope(f.filePath) && taken(f.filePath)) selected.push_back(f);
     return true;
   });
+  for (const auto& f : selected) deps_.index.appendFileEntry(f.filePath, {f.size1, f.modified});
   return true;
 }
 

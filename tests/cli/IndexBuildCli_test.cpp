@@ -104,3 +104,47 @@ TEST(IndexBuildCli, DaemonMakesAChangeSearchableFromTheStoredIndex) {
 
 }  // namespace
 }  // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST(IndexBuildCli, InterruptPausesAndResumeFinishesTheSameIndex) {
+  CliDrive d;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "w" + std::string(1 + i % 23, 'a' + i % 26) + " ";
+  for (int i = 0; i < 200; ++i) d.dir.write("docs/f" + std::to_string(i) + ".txt", text + "u" + std::string(i % 30 + 1, 'q'));
+  int status = -1;
+  // The slowest speed keeps the build running long enough to be interrupted in its word pass.
+  const std::string pid = test::runCommand(
+      std::string(MORVANE_BIN_DIR) + "/morvane-cli" + d.options() + "index build --speed 0 --scope " +
+      d.dir.file("docs") + " --types .txt > " + d.dir.file("build.log") + " 2>&1 & echo $!");
+  const std::string id = pid.substr(0, pid.find('\n'));
+  const std::string list = d.dir.file("data/Morvane/FileIndex/file.txt");
+  for (int i = 0; i < 1000 && test::readFile(list).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::kill(std::stoi(id), SIGINT);
+  for (int i = 0; i < 1000 && alive(id); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(alive(id));
+  EXPECT_NE(test::readFile(d.dir.file("build.log")).find("paused after " + d.dir.file("docs/f")),
+            std::string::npos)
+      << test::readFile(d.dir.file("build.log"));
+  const std::string settings = test::readFile(d.dir.file("home/Setting.ini"));
+  EXPECT_NE(settings.find("CurrentIndexFiles=" + d.dir.file("docs/f")), std::string::npos) << settings;
+
+  const std::string resumed = d.run("index resume", &status);
+  ASSERT_EQ(status, 0) << resumed;
+  std::string afterResume;
+  for (int b = 1; b <= 20; ++b)
+    afterResume += test::readFile(d.dir.file("data/Morvane/WordIndex/" + std::to_string(b) + ".txt"));
+  EXPECT_EQ(test::readFile(d.dir.file("home/Setting.ini")).find("CurrentIndexFiles=/"), std::string::npos);
+
+  d.run("index build --scope " + d.dir.file("docs") + " --types .txt", &status);
+  ASSERT_EQ(status, 0);
+  std::string whole;
+  for (int b = 1; b <= 20; ++b)
+    whole += test::readFile(d.dir.file("data/Morvane/WordIndex/" + std::to_string(b) + ".txt"));
+  EXPECT_EQ(afterResume, whole);
+}
+
+}  // namespace
+}  // namespace morvane

@@ -93,7 +93,8 @@ public:
   // Reads the resume record at start; sets IndexPaused when a paused build exists.
   PausedBuild startupCheck();
 
-  // Enters the words of file FilePathNum (read from FilePath) and reports a match.
+  // Enters the words of file FilePathNum (read from FilePath) and reports a match. Part of a
+  // pass: with IndexCancel set (as it is outside a pass) tokenising stops at once.
   void AddWordToWordArr(const std::string& FilePath, FileNumber FilePathNum);
 
   // The last progress values (current, total).

@@ -1,6 +1,7 @@
 #include "app/Engine.h"
 
 #include "catalogue/MonitorSwitch.h"
+#include "index/ScopeWalk.h"
 #include "lan/LanService.h"
 #include "platform/MountTable.h"
 #include "search/SearchNames.h"
@@ -18,11 +19,23 @@ Engine::Engine(const EngineOptions& options)
       indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
       indexSaver_(indexStore_),
       catalogue_(state_, &log_),
+      indexSettings_(settings_, folders_.programFolder() + "IndexPath.txt"),
+      indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
+                                     [this](const std::string& p) { return readContent(p); },
+                                     [this] { return indexSettings().saveSetting(); },
+                                     ownFolders()}),
+      indexMonitor_(IndexMonitorDeps{wordIndex_, state_, &catalogue_, indexSaver_,
+                                     [this] { return indexScope(); },
+                                     [this](const std::string& p) { return readContent(p); },
+                                     indexBuilder_.IndexingRunning, ownFolders(),
+                                     [this](int32_t since) { recheckIndexAgainstDisk(since); }}),
       lan_(std::make_unique<lan::LanService>(*this)) {}
 
 Engine::~Engine() {
   state_.ProgramRunning = false;
   lan_->stop();
+  if (notifier_) notifier_->stop();
+  indexMonitor_.stop();
   catalogue_.stopLoading();
   if (indexLoader_.joinable()) indexLoader_.join();
 }
@@ -83,22 +96,63 @@ void Engine::runCheckWhenReady() {
   checkIndex(true);
 }
 
-IndexScope Engine::indexScope() const { return {}; }
+std::string Engine::readContent(const std::string& path) { return extractor_.ReadFileContent(path); }
 
-CheckResult Engine::checkIndex(bool write) {
-  static const std::atomic<bool> noBuild{false};
-  IndexUpdateContext ctx{wordIndex_, state_, noBuild,
-                         [this](const std::string& path) { return extractor_.ReadFileContent(path); },
-                         {}, debugBuildCheckLog(log_)};
-  CatalogueFiles files = [this](const std::function<bool(const FileListTempRecord&)>& take) {
+IndexSettings& Engine::indexSettings() {
+  std::call_once(indexSettingsLoaded_, [this] {
+    std::vector<std::string> roots;
+    for (const auto& d : catalogueDrives(options_.drives)) roots.push_back(d.root);
+    indexSettings_.loadSetting(roots);
+  });
+  return indexSettings_;
+}
+
+IndexScope Engine::indexScope() { return indexSettings().scope(); }
+
+std::vector<std::string> Engine::ownFolders() const {
+  return {folders_.programFolder(), folders_.getAppDataPath() + "/Morvane/",
+          folders_.getAppDataPath() + "/MorvaneRecieve/"};
+}
+
+CatalogueFiles Engine::catalogueFiles() {
+  return [this](const std::function<bool(const FileListTempRecord&)>& take) {
     std::shared_lock lock(catalogue_.CatalogueLock());
     forEachFilePath(catalogue_.tables(), [&](std::string path, const FileInfo& f) {
       return take({std::move(path), f.size(), f.AlteredTime});
     });
   };
-  return CheckIndex(ctx, files, indexScope(), readExitTime(settings_), [this, write] {
+}
+
+CheckResult Engine::checkIndex(bool write) {
+  IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
+                         [this](const std::string& path) { return readContent(path); },
+                         {}, debugBuildCheckLog(log_)};
+  return CheckIndex(ctx, catalogueFiles(), indexScope(), readExitTime(settings_), [this, write] {
     if (write) indexSaver_.requestSave();
   });
+}
+
+}  // namespace morvane
+
+namespace morvane {
+
+bool Engine::startChangeMonitoring(std::string* error) {
+  std::vector<std::string> roots;
+  for (const auto& d : catalogueDrives(options_.drives)) roots.push_back(d.root);
+  if (notifier_) notifier_->stop();
+  notifier_ = startChangeNotifier(changeQueue_, roots, error);
+  if (!notifier_) return false;
+  indexMonitor_.start(changeQueue_);
+  return true;
+}
+
+CheckResult Engine::recheckIndexAgainstDisk(int32_t since) {
+  const IndexScope scope = indexScope();
+  const auto onDisk = walkScopeFolders(scope.folders());
+  IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
+                         [this](const std::string& path) { return readContent(path); },
+                         {}, debugBuildCheckLog(log_)};
+  return CheckIndex(ctx, onDisk, scope, since, [this] { indexSaver_.requestSave(); });
 }
 
 }  // namespace morvane

@@ -5,11 +5,15 @@
 #include "app/RunState.h"
 #include "app/SettingsFile.h"
 #include "catalogue/Catalogue.h"
+#include "index/IndexBuilder.h"
 #include "index/IndexCheck.h"
+#include "index/IndexMonitor.h"
+#include "index/IndexSettings.h"
 #include "index/IndexSaver.h"
 #include "index/IndexStore.h"
 #include "index/WordIndex.h"
 #include "index/ContentExtractor.h"
+#include "platform/ChangeNotifier.h"
 
 #include <memory>
 #include <mutex>
@@ -70,7 +74,23 @@ public:
   void loadStoredIndex();
   CheckResult checkIndex(bool write);
   // The index scope of "IndexPath.txt" and "fileTypeList"; empty until that is configured.
-  IndexScope indexScope() const;
+  IndexScope indexScope();
+  // The scope tree and type lists, loaded on first use (the default tree has the catalogued
+  // drives).
+  IndexSettings& indexSettings();
+  IndexBuilder& indexBuilder() { return indexBuilder_; }
+  IndexMonitor& indexMonitor() { return indexMonitor_; }
+  // Starts the change notifier on the catalogued drives and the monitor thread that applies
+  // what it reports. False, with the reason in *error, when no notifier can be started.
+  bool startChangeMonitoring(std::string* error);
+  const char* changeMechanism() const { return notifier_ ? notifier_->mechanism() : ""; }
+  // Checks the index against the disk (the scope folders walked now) after change reports
+  // were lost; files written after `since` (-1: all) are read again.
+  CheckResult recheckIndexAgainstDisk(int32_t since);
+  // The catalogue files in catalogue order, CatalogueLock held for the pass.
+  CatalogueFiles catalogueFiles();
+  // The folders whose files the index never takes: the program's own data.
+  std::vector<std::string> ownFolders() const;
 
   // Gives a search worker the searches this engine can run (content through the word index,
   // file and folder names through the catalogue). The worker reports to its own listener.
@@ -88,6 +108,16 @@ private:
   IndexStore indexStore_;
   IndexSaver indexSaver_;
   Catalogue catalogue_;
+  IndexSettings indexSettings_;
+  std::once_flag indexSettingsLoaded_;
+  IndexBuilder indexBuilder_;  // after what it uses: its destructor waits for a running pass
+  ChangeQueue changeQueue_;
+  IndexMonitor indexMonitor_;
+  std::unique_ptr<ChangeNotifier> notifier_;  // last: stopped before the queue it fills goes
+
+  // The text of a file as the index reads it; every index reader goes through here.
+  std::string readContent(const std::string& path);
+
   void runCheckWhenReady();
   std::mutex startupMutex_;
   bool checkStarted_ = false;

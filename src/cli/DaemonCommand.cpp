@@ -23,6 +23,9 @@ void setupDaemon(CLI::App& app, CliContext& ctx) {
       std::vector<DaemonRole*> chosen;
       for (auto& role : *roles)
         if (role->enabled()) chosen.push_back(role.get());
+      if (chosen.empty())
+        for (auto& role : *roles)
+          if (role->isDefault()) chosen.push_back(role.get());
       if (chosen.empty()) return fail("nothing to run: choose a role (see daemon --help)");
       // Only sigwait below takes the stop signals; every thread started from here on inherits
       // the mask.

@@ -1,0 +1,357 @@
+#include "index/IndexBuilder.h"
+
+#include "app/SettingsFile.h"
+
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <chrono>
+
+namespace morvane {
+namespace {
+
+constexpr const char* kRecordSection = "CurrentIndexFiles";
+
+bool isRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+IndexBuilder::IndexBuilder(IndexBuilderDeps deps) : deps_(std::move(deps)) {}
+
+IndexBuilder::~IndexBuilder() {
+  if (worker_.joinable()) worker_.join();
+  if (saveThread_.joinable()) saveThread_.join();
+}
+
+void IndexBuilder::text(BuildTextTarget target, const std::string& t) {
+  (listener_ ? listener_ : &noListener_)->buildText(target, t);
+}
+
+void IndexBuilder::wait() {
+  std::lock_guard lock(passMutex_);
+  if (worker_.joinable()) worker_.join();
+  if (saveThread_.joinable()) saveThread_.join();
+}
+
+bool IndexBuilder::StartCreatIndex(const IndexScope& scope) {
+  std::lock_guard lock(passMutex_);
+  if (IndexingRunning && worker_.joinable()) return false;
+  if (worker_.joinable()) worker_.join();
+  BuildListener& l = listener_ ? *listener_ : noListener_;
+  IndexingRunning = true;
+  IndexPaused = false;
+  IndexCancel = false;
+  l.gauge(0);
+  worker_ = std::jthread([this, scope] { runStart(scope); });
+  return true;
+}
+
+void IndexBuilder::runStart(IndexScope scope) {
+  BuildListener& l = listener_ ? *listener_ : noListener_;
+  bool waited = false;
+  while (!deps_.state.CatalogueLoaded) {
+    if (!waited) {
+      text(BuildTextTarget::MainStatus, "    Indexing, Waiting for loading completed......");
+      text(BuildTextTarget::WindowStatus, "    Indexing, Waiting for loading completed......");
+      text(BuildTextTarget::StatusLine, "Waiting for loading completed......");
+      l.pauseEnabled(false);
+      waited = true;
+    }
+    if (!deps_.state.ProgramRunning) return;
+    if (IndexCancel) {
+      IndexingRunning = false;
+      text(BuildTextTarget::MainStatus, "Index Canceled");
+      l.buildCanceled();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (deps_.saveSetting) deps_.saveSetting();
+  l.pauseEnabled(true);
+  text(BuildTextTarget::MainStatus, "   Indexing");
+  text(BuildTextTarget::WindowStatus, "Indexing");
+  text(BuildTextTarget::StatusLine, "Preparing......");
+  // A new build starts over: the buckets and the file list are replaced by empty ones.
+  deps_.index.clear();
+  IndexCancel = false;
+  total_ = 0;
+  current_ = 0;
+  CreatIndex(scope);
+}
+
+bool IndexBuilder::taken(std::string_view path) const {
+  for (const auto& own : deps_.ownFolders)
+    if (!own.empty() && path.starts_with(own)) return false;
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name.find_first_of("~$") == std::string_view::npos;
+}
+
+bool IndexBuilder::selectFiles(const IndexScope& scope) {
+  if (!deps_.catalogue) return true;
+  // CheckIfInIndexScope asks for a scope folder holding the path (the first one decides, so a
+  // file below nested scopes is taken once) and for an extension of the type list. The files
+  // enter the list only after the catalogue pass, so that IndexLock is never taken while
+  // CatalogueLock is held.
+  std::vector<FileListTempRecord> selected;
+  deps_.catalogue([&](const FileListTempRecord& f) {
+    if (scope.CheckIfInIndexScope(f.filePath) && taken(f.filePath)) selected.push_back(f);
+    return true;
+  });
+  for (const auto& f : selected) deps_.index.appendFileEntry(f.filePath, {f.size1, f.modified});
+  return true;
+}
+
+void IndexBuilder::SaveFileList() { deps_.store.SaveFileList(); }
+
+void IndexBuilder::CreatIndex(const IndexScope& scope) {
+  selectFiles(scope);
+  if (saveThread_.joinable()) saveThread_.join();
+  saveThread_ = std::jthread([this] { SaveFileList(); });
+  size_t count;
+  {
+    auto lock = deps_.index.readLock();
+    count = deps_.index.fileCount();
+  }
+  total_ = static_cast<int64_t>(count) - 1;
+  ::malloc_trim(0);
+  wordPass(0, count, PassKind::Build);
+  // Memory now holds the whole new index, whether or not the old one was ever loaded.
+  deps_.state.IndexLoaded = true;
+  endPass();
+}
+
+bool IndexBuilder::ResumeCreatIndex() {
+  std::lock_guard lock(passMutex_);
+  if (IndexingRunning && worker_.joinable()) return false;
+  if (worker_.joinable()) worker_.join();
+  IndexPaused = false;
+  IndexCancel = false;
+  IndexingRunning = true;
+  worker_ = std::jthread([this] { runResume(); });
+  return true;
+}
+
+void IndexBuilder::runResume() {
+  if (!deps_.state.IndexLoaded) {
+    // Without the stored words the pass would write buckets holding only the files after the
+    // pause; load them first, and resume nothing unless the load completes.
+    if (!deps_.store.LoadIndex(deps_.state).completed) {
+      IndexingRunning = false;
+      return;
+    }
+  }
+  const std::string recorded = deps_.settings.read(kRecordSection, kRecordSection).value_or("");
+  size_t count, p;
+  {
+    auto lock = deps_.index.readLock();
+    count = deps_.index.fileCount();
+    p = count;
+    const auto& files = deps_.index.files();
+    for (size_t i = 0; i < files.size(); ++i)
+      if (files[i] == recorded) {
+        p = i;
+        break;
+      }
+  }
+  total_ = static_cast<int64_t>(count) - 1;
+  IndexPaused = false;
+  IndexCancel = false;
+  IndexingRunning = true;
+  if (p < count) wordPass(p + 1, count, PassKind::Resume);
+  endPass();
+}
+
+FileWords IndexBuilder::readWords(const std::string& path) {
+  FileWords out;
+  if (!isRegularFile(path)) return out;
+  out.exists = true;
+  std::string content;
+  if (deps_.readFile) {
+    try {
+      content = deps_.readFile(path);
+    } catch (...) {
+      return out;  // no text: the file keeps its number and enters no words
+    }
+  }
+  out.words = GetDistinctWords(content, TokenizeControl{&IndexCancel, &IndexSpeed});
+  return out;
+}
+
+void IndexBuilder::progress(size_t position, const std::string& path) {
+  current_ = static_cast<int64_t>(position);
+  currentPath_ = path;
+  BuildProgress p;
+  p.current = current_;
+  p.total = total_;
+  p.path = path;
+  p.gauge = progressPercent(p.current, p.total);
+  const std::string counts = std::to_string(p.current) + "/" + std::to_string(p.total);
+  p.mainText = "      Indexing     " + counts + " files indexed";
+  p.windowText = counts + " files indexed";
+  (listener_ ? listener_ : &noListener_)->buildProgress(p);
+}
+
+void IndexBuilder::wordPass(size_t first, size_t end, PassKind kind) {
+  std::unique_ptr<ReadAhead> ahead;
+  const auto pathAt = [this](size_t i) {
+    auto lock = deps_.index.readLock();
+    return std::string(deps_.index.filePath(static_cast<FileNumber>(i + 1)));
+  };
+  if (readThreads_ > 0 && first < end)
+    ahead = std::make_unique<ReadAhead>(
+        first, end, readThreads_, [&](size_t i) { return readWords(pathAt(i)); },
+        [this] { return IndexSpeed.load() >= 2; });
+  for (size_t i = first; i < end; ++i) {
+    const std::string path = pathAt(i);
+    if (kind == PassKind::Build) progress(i, path);
+    FileWords words = ahead ? ahead->take(i) : readWords(path);
+    if (words.exists) enterWords(words.words, static_cast<FileNumber>(i + 1));
+    if (kind == PassKind::Resume) progress(i, path);
+    if (IndexPaused || IndexCancel) break;
+    if (!deps_.state.ProgramRunning) {
+      IndexPaused = true;
+      break;
+    }
+  }
+}
+
+void IndexBuilder::AddWordToWordArr(const std::string& FilePath, FileNumber FilePathNum) {
+  FileWords words = readWords(FilePath);
+  if (words.exists) enterWords(words.words, FilePathNum);
+}
+
+void IndexBuilder::enterWords(const std::vector<std::string>& words, FileNumber n) {
+  const bool matching = SearchWhileIndexing.load();
+  std::shared_ptr<const std::vector<std::string>> search;
+  if (matching) {
+    std::lock_guard lock(searchMutex_);
+    search = IndexSearchWords_;
+  }
+  const size_t searchCount = search ? search->size() : 0;
+  std::string matchWords;
+  size_t found = 0;
+  bool prefixFound = false;
+  for (const std::string& w : words) {
+    if (IndexCancel) break;
+    if (matching && searchCount > 0) {
+      for (size_t k = 0; k < searchCount; ++k) {
+        const std::string& s = (*search)[k];
+        if (k + 1 == searchCount) {
+          if (w.starts_with(s)) {
+            matchWords += w + ",";
+            if (!prefixFound) ++found;
+            prefixFound = true;
+          }
+        } else if (w == s) {
+          matchWords += w + "    ";
+          ++found;
+        }
+      }
+    }
+    deps_.index.addFile(w, n);
+  }
+  if (!matching || searchCount == 0 || found != searchCount || matchWords.empty()) return;
+  if (matchWords.back() == ',') matchWords.pop_back();
+  FileDataRecord row;
+  {
+    auto lock = deps_.index.readLock();
+    row.filePath = std::string(deps_.index.filePath(n));
+    const FileIndexInfoRecord info = deps_.index.fileInfo(n);
+    row.Size1 = info.fileSize;
+    row.FileDate1 = info.fileDate;
+  }
+  row.WordStr = std::move(matchWords);
+  row.RecordType = kContentRow;
+  (listener_ ? listener_ : &noListener_)->buildMatch(row);
+}
+
+void IndexBuilder::endPass() {
+  deps_.store.SaveWordAndFileList();
+  if (IndexPaused) onPaused();
+  else onComplete();
+  IndexingRunning = false;
+}
+
+void IndexBuilder::onPaused() {
+  const std::string now = localDateTimeText();
+  text(BuildTextTarget::MainStatus, "       Index Pause");
+  text(BuildTextTarget::StatusLine, "Index Pause at " + now);
+  deps_.settings.write(kRecordSection, kRecordSection, currentPath_);
+  if (auto percent = progressPercent(current_, total_))
+    deps_.settings.write(kRecordSection, "Progress", std::to_string(*percent));
+  deps_.settings.write(kRecordSection, "Time", now);
+  BuildListener& l = listener_ ? *listener_ : noListener_;
+  l.pauseEnabled(true);
+  l.buildPaused();
+}
+
+void IndexBuilder::onComplete() {
+  text(BuildTextTarget::MainStatus, "Index OK");
+  deps_.settings.write(kRecordSection, kRecordSection, "");
+  (listener_ ? listener_ : &noListener_)->buildComplete();
+}
+
+void IndexBuilder::Pause() {
+  IndexPaused = true;
+  (listener_ ? listener_ : &noListener_)->pauseEnabled(false);
+}
+
+void IndexBuilder::Stop() {
+  IndexingRunning = false;
+  deps_.settings.write(kRecordSection, kRecordSection, "");
+  text(BuildTextTarget::MainStatus, "Index Stop");
+  // Last, so that what the ending pass reports follows "Index Stop".
+  IndexCancel = true;
+}
+
+void IndexBuilder::UserInputChange(const std::string& input, bool contentSearchOn) {
+  std::string t = input;
+  const size_t a = t.find_first_not_of(" \t\r\n");
+  t = a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(" \t\r\n") - a + 1);
+  t = lowerAscii(t);
+  auto words = std::make_shared<const std::vector<std::string>>(GetDistinctWords(t));
+  {
+    std::lock_guard lock(searchMutex_);
+    IndexSearchWords_ = std::move(words);
+  }
+  SearchWhileIndexing = !t.empty() && contentSearchOn;
+}
+
+PausedBuild IndexBuilder::startupCheck() {
+  PausedBuild out;
+  const std::string recorded = deps_.settings.read(kRecordSection, kRecordSection).value_or("");
+  IndexingRunning = false;
+  if (recorded.empty()) {
+    IndexPaused = false;
+    return out;
+  }
+  IndexPaused = true;
+  out.paused = true;
+  out.path = recorded;
+  out.time = deps_.settings.read(kRecordSection, "Time").value_or("");
+  if (auto progress = deps_.settings.read(kRecordSection, "Progress")) {
+    int v = 0;
+    auto r = std::from_chars(progress->data(), progress->data() + progress->size(), v);
+    if (r.ec == std::errc() && r.ptr == progress->data() + progress->size()) out.gauge = v;
+  }
+  out.statusLine = "Index Pause at   " + out.time + ".\r\nThe last index file : " + out.path;
+  BuildListener& l = listener_ ? *listener_ : noListener_;
+  text(BuildTextTarget::MainStatus, "      Index Pause");
+  if (out.gauge) l.gauge(*out.gauge);
+  text(BuildTextTarget::StatusLine, out.statusLine);
+  return out;
+}
+
+}  // namespace morvane

@@ -1,5 +1,7 @@
 #include "app/Engine.h"
 
+#include <cstdint>
+
 #include "catalogue/MonitorSwitch.h"
 #include "index/ScopeWalk.h"
 #include "lan/LanService.h"
@@ -123,11 +125,12 @@ CatalogueFiles Engine::catalogueFiles() {
   };
 }
 
-CheckResult Engine::checkIndex(bool write) {
+CheckResult Engine::checkIndex(bool write, bool rereadChanged) {
   IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
                          [this](const std::string& path) { return readContent(path); },
                          {}, debugBuildCheckLog(log_)};
-  return CheckIndex(ctx, catalogueFiles(), indexScope(), readExitTime(settings_), [this, write] {
+  const int32_t exitTime = rereadChanged ? readExitTime(settings_) : INT32_MAX;
+  return CheckIndex(ctx, catalogueFiles(), indexScope(), exitTime, [this, write] {
     if (write) indexSaver_.requestSave();
   });
 }

@@ -72,7 +72,9 @@ public:
   // counts as loaded; with change monitoring off the stored index is not loaded.
   void startLoadingStoredIndex();
   void loadStoredIndex();
-  CheckResult checkIndex(bool write);
+  // `rereadChanged` false: files written since the last exit keep their stored words (a
+  // one-shot search reads the index as stored instead of re-reading every changed file).
+  CheckResult checkIndex(bool write, bool rereadChanged = true);
   // The index scope of "IndexPath.txt" and "fileTypeList"; empty until that is configured.
   IndexScope indexScope();
   // The scope tree and type lists, loaded on first use (the default tree has the catalogued

@@ -84,8 +84,8 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   if (content) {
     engine.loadStoredIndex();
     // Sizes and dates of indexed files come from the check; a search leaves the stored index
-    // as it is.
-    engine.checkIndex(false);
+    // as it is and does not re-read changed files (the daemon or the program keeps it current).
+    engine.checkIndex(false, false);
   }
 
   SearchEvents quiet;

@@ -8,6 +8,13 @@ std::vector<std::string> splitLines(std::string_view text) {
   return lines;
 }
 
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string joinLinesCrLf(const std::vector<std::string>& lines) {
   std::string out;
   size_t total = 0;

@@ -22,6 +22,9 @@ void forEachLine(std::string_view text, Fn&& fn) {
   }
 }
 
+// ASCII letters lower-cased; every other byte kept (file types, extensions, scope words).
+std::string lowerAscii(std::string_view s);
+
 // Splits text at LF, dropping a CR before it; a final line without an end is kept.
 std::vector<std::string> splitLines(std::string_view text);
 // Joins lines with CR LF after each one, the line form of every file this program stores.

@@ -1,6 +1,7 @@
 #include "index/IndexBuilder.h"
 
 #include "app/SettingsFile.h"
+#include "app/TextLines.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -16,13 +17,6 @@ constexpr const char* kRecordSection = "CurrentIndexFiles";
 bool isRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 }  // namespace

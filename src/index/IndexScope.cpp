@@ -1,18 +1,10 @@
 #include "index/IndexScope.h"
 
+#include "app/TextLines.h"
+
 #include <algorithm>
 
 namespace morvane {
-namespace {
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-}  // namespace
 
 IndexScope::IndexScope(std::vector<std::string> folders, std::vector<std::string> types) {
   for (auto& f : folders) {

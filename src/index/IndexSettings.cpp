@@ -3,17 +3,12 @@
 #include "app/AtomicFile.h"
 #include "app/FirstRunDefaults.h"
 #include "app/SettingsFile.h"
+#include "app/TextLines.h"
 
 #include <algorithm>
 
 namespace morvane {
 namespace {
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r\n");

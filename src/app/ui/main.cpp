@@ -13,9 +13,11 @@
 
 namespace {
 
-// --screenshot: once the catalogue is ready (or after a few seconds without one), types the
-// query, waits for its published result set and saves a picture of the main window.
-void takeScreenshot(morvane::TMainForm& window, const QString& file, const QString& query, bool content) {
+// --screenshot: once the catalogue is ready (or after a few seconds without one), and for a
+// content search once the stored index is loaded too, types the query, waits for its published
+// result set and saves a picture of the main window.
+void takeScreenshot(morvane::Engine& engine, morvane::TMainForm& window, const QString& file,
+                    const QString& query, bool content) {
   auto typed = std::make_shared<bool>(false);
   auto save = [&window, file] {
     QTimer::singleShot(200, &window, [&window, file] {
@@ -34,10 +36,18 @@ void takeScreenshot(morvane::TMainForm& window, const QString& file, const QStri
     QTimer::singleShot(15000, &window, save);  // nothing published: show the window as it is
     window.searchBox()->setText(query);
   };
-  // The stored search mode is applied half a second after start; typing waits for it.
-  QObject::connect(&window, &morvane::TMainForm::catalogueReady, &window,
-                   [type] { QTimer::singleShot(600, type); });
-  QTimer::singleShot(5000, &window, type);
+  // The stored search mode is applied half a second after start; typing waits for it. The
+  // stored index is loaded two seconds after start.
+  QObject::connect(&window, &morvane::TMainForm::catalogueReady, &window, [&engine, type, content] {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [&engine, type, content, poll] {
+      if (content && !engine.state().IndexLoaded) return;
+      poll->deleteLater();
+      QTimer::singleShot(600, type);
+    });
+    poll->start(100);
+  });
+  QTimer::singleShot(content ? 10000 : 5000, &window, type);
 }
 
 // --window share: the "Share My Files" window once its folder tree is in, the first drive
@@ -100,6 +110,6 @@ int main(int argc, char** argv) {
   if (parser.isSet(screenshot) && parser.value(which) == QStringLiteral("share"))
     takeShareScreenshot(window, parser.value(screenshot));
   else if (parser.isSet(screenshot))
-    takeScreenshot(window, parser.value(screenshot), parser.value(query), parser.isSet(content));
+    takeScreenshot(engine, window, parser.value(screenshot), parser.value(query), parser.isSet(content));
   return app.exec();
 }

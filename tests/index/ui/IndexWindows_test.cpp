@@ -10,7 +10,9 @@
 #include "support/TempDir.h"
 #include "../../app/ui/UiProgram.h"
 
+#include <QDropEvent>
 #include <QInputDialog>
+#include <QMimeData>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -157,8 +159,9 @@ TEST(IndexWindows, FirstRunSettingsBuildThenContentSearchAndDroppedFiles) {
 
   s.createButton()->click();
   EXPECT_FALSE(s.isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p.mainStatus() == "Index OK"; }, 30000)) << p.mainStatus().toStdString();
-  EXPECT_FALSE(p.progress().isVisible());
+  // "Index OK" and the closing of the progress window.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.mainStatus() == "Index OK" && !p.progress().isVisible(); }, 30000))
+      << p.mainStatus().toStdString();
   EXPECT_EQ(p.engine.settings().get("fileTypeList"), ".txt");
   EXPECT_EQ(test::readFile(home.file("IndexPath.txt")).find("\t2|0|0|docs\r\n") != std::string::npos, true)
       << test::readFile(home.file("IndexPath.txt"));
@@ -181,7 +184,14 @@ TEST(IndexWindows, FirstRunSettingsBuildThenContentSearchAndDroppedFiles) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return p.engine.state().IndexLoaded.load(); }, 10000));
   QString asked;
   answer(&asked);
-  emit p.form->filesDropped({QString::fromStdString(root + "other/e.md"), QString::fromStdString(root + "other/d.txt")});
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(root + "other/e.md")),
+                   QUrl::fromLocalFile(QString::fromStdString(root + "other/d.txt"))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(p.form.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(p.form.get(), &drop);
   EXPECT_EQ(asked, "Add file to index?");
   EXPECT_EQ(p.contentSearch("fox").size(), 3u);
   answer(&asked);

@@ -38,6 +38,7 @@ MainFormHooks defaultMainFormHooks(Engine& engine) {
     engine.lan().start();
     form.lanList()->applyStoredNetworkStatus();
   };
+  hooks.loadIndexScope = [&engine] { engine.indexSettings(); };
   hooks.loadStoredIndex = [&engine] { engine.startLoadingStoredIndex(); };
   hooks.indexIsEmpty = [&engine] {
     auto lock = engine.wordIndex().readLock();

@@ -32,6 +32,7 @@ struct MainFormHooks {
   // 2000 ms: the stored word index is loaded (sets IndexLoaded).
   std::function<void()> loadStoredIndex;
   // The index settings window: 2000 ms after a first start, and from "Indexer" / "Create Index".
+  // Empty: the window's own index settings window.
   std::function<void()> showIndexSettings;
   // True when the word index lists no file (the please-create-index prompt then shows).
   std::function<bool()> indexIsEmpty;

@@ -7,6 +7,9 @@
 #include "app/ui/TPleaseCreateIndexForm.h"
 #include "app/ui/ToolbarPictures.h"
 #include "app/ui/X11HotKey.h"
+#include "index/ui/DroppedFiles.h"
+#include "index/ui/TCreatIndexForm.h"
+#include "index/ui/TSettingForm.h"
 #include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"
 #include "lan/ui/UserListController.h"
@@ -147,6 +150,7 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   connect(prompt_, &TPleaseCreateIndexForm::createIndexRequested, this, &TMainForm::showIndexSettings);
   connect(prompt_, &TPleaseCreateIndexForm::nonIndexedSearchRequested, this,
           &TMainForm::nonIndexedSearchRequested);
+  buildIndexForms();
   restoreSizes();
   setAcceptDrops(true);
   QTimer::singleShot(50, this, &TMainForm::DelayedStart);
@@ -188,7 +192,7 @@ void TMainForm::buildToolbar() {
   connect(ToolButton5, &QToolButton::clicked, this, [this] { SetSearchMode(kContentMode); });
   bar->addSeparator();
   ToolButton7 = button(QStringLiteral("Indexer"), QStringLiteral("Create Search Index"), ToolbarPicture::Indexer);
-  connect(ToolButton7, &QToolButton::clicked, this, &TMainForm::showIndexSettings);
+  connect(ToolButton7, &QToolButton::clicked, this, &TMainForm::indexerClicked);
   bar->addSeparator();
   auto* share = button(QStringLiteral("Share"), QStringLiteral("Share my files to allow network users to search"),
                        ToolbarPicture::Share);
@@ -528,8 +532,41 @@ void TMainForm::SaveSearchResult() {
     QMessageBox::warning(this, QStringLiteral("Morvane"), QStringLiteral("Cannot write ") + file);
 }
 
+void TMainForm::buildIndexForms() {
+  settingForm_ = new TSettingForm([this]() -> IndexSettings& { return engine_.indexSettings(); }, this);
+  TCreatIndexForm::Hooks hooks;
+  hooks.mainStatus = [this](const QString& text) { status1_->setText(text); };
+  hooks.appendMatches = [this](std::vector<FileDataRecord> rows) { appendMatches(std::move(rows)); };
+  hooks.clearResults = [this] {
+    if (worker_) worker_->cancel();
+    model_->clear();
+    RzPageControl1->setTabText(0, MyPcName);
+  };
+  creatForm_ = new TCreatIndexForm(engine_.indexBuilder(), engine_.state(), std::move(hooks), this);
+  connect(settingForm_, &TSettingForm::createIndexRequested, this,
+          [this] { creatForm_->startCreatIndex(engine_.indexSettings().scope()); });
+  // The builder tests every file it reads against the words in the search box.
+  connect(this, &TMainForm::searchTextChanged, this, [this](const QString& text) {
+    engine_.indexBuilder().UserInputChange(text.toStdString(), engine_.state().ContentSearchOn);
+  });
+  connect(this, &TMainForm::filesDropped, this,
+          [this](const QStringList& paths) { addDroppedFilesToIndex(this, engine_.indexMonitor(), paths); });
+}
+
+void TMainForm::appendMatches(std::vector<FileDataRecord> rows) {
+  model_->appendRows(std::move(rows));
+  RzPageControl1->setTabText(0, MyPcName + QStringLiteral("(") + QString::number(model_->rowCount()) + QStringLiteral(")"));
+}
+
+void TMainForm::indexerClicked() {
+  const IndexBuilder& builder = engine_.indexBuilder();
+  if (builder.IndexingRunning || builder.IndexPaused) creatForm_->showForm();
+  else showIndexSettings();
+}
+
 void TMainForm::showIndexSettings() {
   if (hooks_.showIndexSettings) hooks_.showIndexSettings();
+  else settingForm_->showForm();
 }
 
 void TMainForm::showMainForm() {

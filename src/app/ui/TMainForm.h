@@ -24,9 +24,11 @@ namespace morvane {
 
 class Engine;
 class ResultListModel;
+class TCreatIndexForm;
 class TFilterForm;
 class TPleaseCreateIndexForm;
 class TSearchClass;
+class TSettingForm;
 class TShareSettingForm;
 class UserListController;
 
@@ -79,6 +81,9 @@ public:
   TShareSettingForm* shareSettingForm() const { return shareForm_; }
   TFilterForm* filterForm() const { return filter_; }
   TPleaseCreateIndexForm* pleaseCreateIndexForm() const { return prompt_; }
+  TSettingForm* indexSettingForm() const { return settingForm_; }
+  TCreatIndexForm* creatIndexForm() const { return creatForm_; }
+  QToolButton* indexerButton() const { return ToolButton7; }
   QToolButton* fileNameButton() const { return ToolButton4; }
   QToolButton* contentButton() const { return ToolButton5; }
   QWidget* viewerPanel() const { return Panel1; }
@@ -130,6 +135,9 @@ private:
   void showFirstResults(const ResultSetPtr& set);
   void publishResults(const ResultSetPtr& set);
   void showIndexSettings();
+  void indexerClicked();
+  void buildIndexForms();
+  void appendMatches(std::vector<FileDataRecord> rows);
   void openSelected(bool folder);
   void resultListMenu(const QPoint& at);
   void saveLayout();
@@ -170,6 +178,8 @@ private:
   QMenu* PopupMenu1;
   QMenu* PopupMenu7;
   TPleaseCreateIndexForm* prompt_;
+  TSettingForm* settingForm_;
+  TCreatIndexForm* creatForm_;
 };
 
 }  // namespace morvane

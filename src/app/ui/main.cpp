@@ -1,6 +1,8 @@
 #include "app/Engine.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/TMainForm.h"
+#include "index/ui/TCreatIndexForm.h"
+#include "index/ui/TSettingForm.h"
 #include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"
 #include "lan/ui/UserListController.h"
@@ -61,6 +63,24 @@ void takeShareScreenshot(morvane::TMainForm& window, const QString& file) {
   });
 }
 
+// --window settings: the index settings window, the first drive opened one level.
+// --window indexing: the indexing progress window as the builder last left it.
+void takeIndexScreenshot(morvane::TMainForm& window, const QString& file, bool settings) {
+  QTimer::singleShot(2500, &window, [&window, file, settings] {
+    QWidget* form = nullptr;
+    if (settings) {
+      morvane::TSettingForm* s = window.indexSettingForm();
+      s->showForm();
+      if (QTreeWidgetItem* drive = s->scopeTree()->topLevelItem(0)) drive->setExpanded(true);
+      form = s;
+    } else {
+      window.creatIndexForm()->showForm();
+      form = window.creatIndexForm();
+    }
+    QTimer::singleShot(300, form, [form, file] { QApplication::exit(form->grab().save(file) ? 0 : 1); });
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +96,7 @@ int main(int argc, char** argv) {
   QCommandLineOption screenshot("screenshot", "Save a picture of the main window to FILE and exit.", "FILE");
   QCommandLineOption query("query", "With --screenshot: type TEXT into the search box first.", "TEXT");
   QCommandLineOption content("content", "With --screenshot: search file contents.");
-  QCommandLineOption which("window", "With --screenshot: the window to picture (main, share).", "NAME", "main");
+  QCommandLineOption which("window", "With --screenshot: the window to picture (main, share, settings, indexing).", "NAME", "main");
   QCommandLineOption network("network", "With --screenshot: join the LAN as a normal start does.");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
@@ -109,6 +129,9 @@ int main(int argc, char** argv) {
 
   if (parser.isSet(screenshot) && parser.value(which) == QStringLiteral("share"))
     takeShareScreenshot(window, parser.value(screenshot));
+  else if (parser.isSet(screenshot) && (parser.value(which) == QStringLiteral("settings") ||
+                                        parser.value(which) == QStringLiteral("indexing")))
+    takeIndexScreenshot(window, parser.value(screenshot), parser.value(which) == QStringLiteral("settings"));
   else if (parser.isSet(screenshot))
     takeScreenshot(engine, window, parser.value(screenshot), parser.value(query), parser.isSet(content));
   return app.exec();

@@ -21,6 +21,18 @@ void ResultListModel::showSet(ResultSetPtr set) {
 
 void ResultListModel::clear() { showSet(nullptr); }
 
+void ResultListModel::appendRows(std::vector<FileDataRecord> rows) {
+  if (rows.empty()) return;
+  // Shown sets are immutable (a view may read them from any thread): the rows go to a copy.
+  auto grown = std::make_shared<ResultSet>();
+  if (set_) *grown = *set_;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  grown->rows.insert(grown->rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  set_ = std::move(grown);
+  endInsertRows();
+}
+
 const FileDataRecord* ResultListModel::rowAt(int row) const {
   if (!set_ || row < 0 || static_cast<size_t>(row) >= set_->rows.size()) return nullptr;
   return &set_->rows[static_cast<size_t>(row)];

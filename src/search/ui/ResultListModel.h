@@ -26,6 +26,9 @@ public:
   void showSet(ResultSetPtr set);
   // No rows.
   void clear();
+  // Adds rows after the shown ones (files found by the index builder while it runs); the view
+  // keeps its scroll position.
+  void appendRows(std::vector<FileDataRecord> rows);
   const ResultSetPtr& shownSet() const { return set_; }
   const FileDataRecord* rowAt(int row) const;
   // The "File Path" texts of every row, in list order.

@@ -24,6 +24,18 @@ sockaddr_in socketAddress(uint32_t hostOrder, uint16_t port) {
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// A UDP socket allowed to broadcast; -1 with the reason in *error.
+int openBroadcastSocket(std::string* error) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    if (error) *error = errnoText("socket");
+    return -1;
+  }
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  return fd;
+}
+
 }  // namespace
 
 UdpTransport::~UdpTransport() {
@@ -33,13 +45,8 @@ UdpTransport::~UdpTransport() {
 
 bool UdpTransport::startListener(Receiver receiver, std::string* error) {
   if (listening()) return true;
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    if (error) *error = errnoText("socket");
-    return false;
-  }
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  int fd = openBroadcastSocket(error);
+  if (fd < 0) return false;
   // Room for a burst of result messages while the dispatcher is busy; the kernel caps it.
   int buffer = 1 << 20;
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
@@ -102,13 +109,8 @@ void UdpTransport::listenLoop(Receiver receiver) {
 
 bool UdpTransport::activateSender(std::string* error) {
   if (senderActive()) return true;
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    if (error) *error = errnoText("socket");
-    return false;
-  }
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  int fd = openBroadcastSocket(error);
+  if (fd < 0) return false;
   senderFd_ = fd;
   return true;
 }

@@ -14,4 +14,9 @@ std::unique_ptr<ChangeNotifier> startChangeNotifier(ChangeQueue& queue,
   return nullptr;
 }
 
+std::string withoutTrailingSlash(std::string root) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
 }  // namespace morvane

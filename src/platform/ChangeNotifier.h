@@ -8,6 +8,9 @@
 
 namespace morvane {
 
+// A watched root as the notifiers compare it: without trailing "/" (except "/" itself).
+std::string withoutTrailingSlash(std::string root);
+
 // Watches folder trees and puts what changes below them into a ChangeQueue, from a thread of
 // its own. Events outside the roots are not delivered.
 class ChangeNotifier {

@@ -18,11 +18,6 @@
 namespace morvane {
 namespace {
 
-std::string trimmed(std::string root) {
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
-}
-
 class FanotifyNotifier : public ChangeNotifier {
 public:
   explicit FanotifyNotifier(ChangeQueue& queue) : queue_(queue) {}
@@ -43,7 +38,7 @@ public:
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0) return failed("eventfd");
     for (const auto& r : roots) {
-      std::string root = trimmed(r);
+      std::string root = withoutTrailingSlash(r);
       const uint64_t mask = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_CLOSE_WRITE | FAN_ONDIR;
       if (::fanotify_mark(fd_, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, mask, AT_FDCWD,
                           root.c_str()) != 0)

@@ -17,11 +17,6 @@
 namespace morvane {
 namespace {
 
-std::string trimmed(std::string root) {
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
-}
-
 class InotifyNotifier : public ChangeNotifier {
 public:
   explicit InotifyNotifier(ChangeQueue& queue) : queue_(queue) {}
@@ -40,7 +35,7 @@ public:
       return false;
     }
     for (const auto& r : roots) {
-      std::string root = trimmed(r);
+      std::string root = withoutTrailingSlash(r);
       struct stat st{};
       if (::stat(root.c_str(), &st) != 0) {
         if (error) *error = root + ": " + std::strerror(errno);

@@ -1,5 +1,7 @@
 #include "app/DataFolders.h"
 
+#include "app/PathText.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,16 +10,6 @@
 
 namespace morvane {
 namespace {
-
-std::string withoutTrailingSlash(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
-std::string withTrailingSlash(std::string p) {
-  if (p.empty() || p.back() != '/') p += '/';
-  return p;
-}
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);

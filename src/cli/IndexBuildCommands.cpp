@@ -16,9 +16,7 @@ namespace {
 volatile std::sig_atomic_t interrupted = 0;
 
 std::string absoluteFolder(const std::string& dir) {
-  std::string p = std::filesystem::absolute(dir).lexically_normal().string();
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
+  return withoutTrailingSlash(std::filesystem::absolute(dir).lexically_normal().string());
 }
 
 // ".txt,.PDF,doc" as the lower-cased types with their dots.

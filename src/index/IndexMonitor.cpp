@@ -1,5 +1,6 @@
 #include "index/IndexMonitor.h"
 
+#include "app/PathText.h"
 #include "catalogue/Catalogue.h"
 #include "app/DosDateTime.h"
 #include "index/FileSizeAndDate.h"
@@ -12,11 +13,6 @@ namespace {
 bool isRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string asFolder(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
 }
 
 }  // namespace
@@ -188,7 +184,7 @@ AddOneResult IndexMonitor::AddOneFileToIndex(const std::string& path) {
 
 void IndexMonitor::renameFolderInIndex(const std::string& oldFolder, const std::string& newFolder) {
   if (!deps_.state.IndexLoaded) return;
-  const std::string from = asFolder(oldFolder), to = asFolder(newFolder);
+  const std::string from = withTrailingSlash(oldFolder), to = withTrailingSlash(newFolder);
   std::vector<std::pair<FileNumber, std::string>> renames;
   {
     auto lock = deps_.index.readLock();
@@ -202,7 +198,7 @@ void IndexMonitor::renameFolderInIndex(const std::string& oldFolder, const std::
 
 void IndexMonitor::removeFolderFromIndex(const std::string& folder) {
   if (!deps_.state.IndexLoaded) return;
-  const std::string prefix = asFolder(folder);
+  const std::string prefix = withTrailingSlash(folder);
   std::vector<FileNumber> gone;
   {
     auto lock = deps_.index.readLock();

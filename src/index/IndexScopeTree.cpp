@@ -1,5 +1,6 @@
 #include "index/IndexScopeTree.h"
 
+#include "app/PathText.h"
 #include "app/TextLines.h"
 
 #include <dirent.h>
@@ -15,17 +16,6 @@ bool parseInt(std::string_view s, int& out) {
   if (s.empty()) return false;
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-// Drive node text of a mount root: the path without its final "/", except for "/" itself.
-std::string driveText(std::string root) {
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
-}
-
-std::string withSlash(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
 }
 
 }  // namespace
@@ -73,7 +63,7 @@ std::string IndexScopeTree::toText() const {
 IndexScopeTree IndexScopeTree::defaultTree(const std::vector<std::string>& driveRoots) {
   std::vector<ScopeNode> nodes;
   for (size_t i = 0; i < driveRoots.size(); ++i)
-    nodes.push_back({0, i == 1 ? kChecked : kUnchecked, 1, 1, driveText(driveRoots[i])});
+    nodes.push_back({0, i == 1 ? kChecked : kUnchecked, 1, 1, withoutTrailingSlash(driveRoots[i])});
   return IndexScopeTree(std::move(nodes));
 }
 
@@ -94,7 +84,7 @@ std::string IndexScopeTree::fullPath(size_t i) const {
   if (i >= nodes_.size()) return {};
   std::vector<size_t> chain;
   for (size_t j = i; j != npos; j = parentOf(j)) chain.push_back(j);
-  std::string path = withSlash(nodes_[chain.back()].text);
+  std::string path = withTrailingSlash(nodes_[chain.back()].text);
   for (size_t k = chain.size() - 1; k-- > 0;) path += nodes_[chain[k]].text + "/";
   return path;
 }
@@ -104,7 +94,7 @@ std::vector<std::string> IndexScopeTree::scopeList() const {
   for (size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i].state != kChecked) continue;
     const size_t parent = parentOf(i);
-    if (nodes_[i].depth == 0) out.push_back(withSlash(nodes_[i].text));
+    if (nodes_[i].depth == 0) out.push_back(withTrailingSlash(nodes_[i].text));
     else if (parent != npos && nodes_[parent].state == kPartly) out.push_back(fullPath(i));
   }
   return out;
@@ -141,14 +131,14 @@ void IndexScopeTree::addChildren(size_t i, const std::vector<std::string>& names
 
 size_t IndexScopeTree::checkFolder(const std::string& path,
                                    const std::vector<std::string>& driveRoots) {
-  const std::string folder = withSlash(path);
+  const std::string folder = withTrailingSlash(path);
   std::string root;
   for (const auto& r : driveRoots) {
-    const std::string rs = withSlash(r);
+    const std::string rs = withTrailingSlash(r);
     if (folder.starts_with(rs) && rs.size() > root.size()) root = rs;
   }
   if (root.empty()) return npos;
-  const std::string text = driveText(root);
+  const std::string text = withoutTrailingSlash(root);
   size_t node = npos;
   for (size_t i = 0; i < nodes_.size(); ++i)
     if (nodes_[i].depth == 0 && nodes_[i].text == text) node = i;
@@ -184,7 +174,7 @@ std::vector<std::string> IndexScopeTree::listSubfolders(const std::string& folde
     const std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;
     struct stat st {};
-    if (::lstat((withSlash(folder) + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::lstat((withTrailingSlash(folder) + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       names.push_back(name);
   }
   ::closedir(dir);

@@ -1,5 +1,6 @@
 #include "index/IndexStore.h"
 
+#include "app/PathText.h"
 #include "app/AtomicFile.h"
 #include "app/DataFolders.h"
 #include "app/TextLines.h"
@@ -8,19 +9,10 @@
 #include <sys/stat.h>
 
 namespace morvane {
-namespace {
-
-std::string withSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
-}  // namespace
-
 IndexStore::IndexStore(WordIndex& index, std::string wordIndexFolder, std::string fileIndexFolder)
     : index_(index),
-      wordFolder_(withSlash(std::move(wordIndexFolder))),
-      fileFolder_(withSlash(std::move(fileIndexFolder))) {}
+      wordFolder_(withTrailingSlash(std::move(wordIndexFolder))),
+      fileFolder_(withTrailingSlash(std::move(fileIndexFolder))) {}
 
 IndexStore IndexStore::forFolders(WordIndex& index, const DataFolders& folders) {
   return IndexStore(index, folders.wordIndexPath(), folders.fileIndexPath());

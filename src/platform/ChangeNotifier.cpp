@@ -1,5 +1,9 @@
 #include "platform/ChangeNotifier.h"
 
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace morvane {
 
 std::unique_ptr<ChangeNotifier> startChangeNotifier(ChangeQueue& queue,
@@ -14,9 +18,11 @@ std::unique_ptr<ChangeNotifier> startChangeNotifier(ChangeQueue& queue,
   return nullptr;
 }
 
-std::string withoutTrailingSlash(std::string root) {
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
+void wakeAndJoin(int wakeFd, std::jthread& thread) {
+  if (!thread.joinable()) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
+  thread.join();
 }
 
 }  // namespace morvane

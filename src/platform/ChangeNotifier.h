@@ -3,13 +3,16 @@
 #include "platform/ChangeQueue.h"
 
 #include <memory>
+#include "app/PathText.h"
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace morvane {
 
-// A watched root as the notifiers compare it: without trailing "/" (except "/" itself).
-std::string withoutTrailingSlash(std::string root);
+// Ends a notifier thread that waits on `wakeFd` (an eventfd) as well as on its events.
+void wakeAndJoin(int wakeFd, std::jthread& thread);
 
 // Watches folder trees and puts what changes below them into a ChangeQueue, from a thread of
 // its own. Events outside the roots are not delivered.

@@ -55,11 +55,7 @@ public:
   }
 
   void stop() override {
-    if (thread_.joinable()) {
-      uint64_t one = 1;
-      [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
-      thread_.join();
-    }
+    wakeAndJoin(wake_, thread_);
     closeAll();
   }
 

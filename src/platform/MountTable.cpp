@@ -1,5 +1,6 @@
 #include "platform/MountTable.h"
 
+#include "app/PathText.h"
 #include "app/AtomicFile.h"
 #include "app/FirstRunDefaults.h"
 
@@ -70,11 +71,6 @@ bool isRemovable(unsigned major, unsigned minor) {
   return false;
 }
 
-std::string withSlash(std::string root) {
-  if (root.empty() || root.back() != '/') root += '/';
-  return root;
-}
-
 bool isNtfsMount(const MountInfo& m) {
   if (m.fsType == "ntfs" || m.fsType == "ntfs3") return true;
   return m.fsType == "fuseblk" && hasNtfsSignature(m.source);
@@ -137,7 +133,7 @@ std::vector<DriveMount> discoverLocalDrives(const std::vector<MountInfo>& mounts
     if (!isDiskFileSystem(m->fsType) || m->source.rfind("/dev/", 0) != 0) continue;
     if (m->root != "/" || isRemovable(m->major, m->minor)) continue;
     if (!seen.insert({m->major, m->minor}).second) continue;
-    out.push_back({withSlash(m->mountPoint), isNtfsMount(*m) ? m->source : std::string()});
+    out.push_back({withTrailingSlash(m->mountPoint), isNtfsMount(*m) ? m->source : std::string()});
   }
   return out;
 }
@@ -157,9 +153,9 @@ std::vector<DriveMount> catalogueDrives(const std::vector<std::string>& given) {
     // Paths from change events are absolute and resolved; so must the roots be.
     std::error_code ec;
     auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(r, ec), ec);
-    DriveMount d{withSlash(ec ? r : canonical.string()), {}};
+    DriveMount d{withTrailingSlash(ec ? r : canonical.string()), {}};
     for (const auto& m : mounts)
-      if (withSlash(m.mountPoint) == d.root && m.root == "/" && isNtfsMount(m))
+      if (withTrailingSlash(m.mountPoint) == d.root && m.root == "/" && isNtfsMount(m))
         d.ntfsDevice = m.source;
     out.push_back(std::move(d));
   }

@@ -4,6 +4,7 @@
 #include "app/Engine.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
+#include "support/NetnsLab.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::runCommand;
+using test::sh;
 using test::TempDir;
-
-bool sh(const std::string& command) {
-  int status = 0;
-  runCommand(command + " 2>&1", &status);
-  return status == 0;
-}
 
 // Runs `work` on a thread that has entered namespace `ns`; threads it starts stay there.
 void inNamespace(const std::string& ns, const std::function<void()>& work) {
@@ -51,45 +47,7 @@ void inNamespace(const std::string& ns, const std::function<void()>& work) {
   }).join();
 }
 
-// A bridge namespace and host namespaces joined to it.
-class Lab {
-public:
-  Lab() : tag_(std::to_string(::getpid())) {
-    ok_ = sh("ip netns add " + bridge()) && sh("ip -n " + bridge() + " link add br0 type bridge") &&
-          sh("ip -n " + bridge() + " link set br0 up");
-  }
-  ~Lab() {
-    for (const auto& ns : hosts_) sh("ip netns del " + ns);
-    sh("ip netns del " + bridge());
-  }
-  bool ok() const { return ok_; }
-  std::string bridge() const { return "mvbr" + tag_; }
-  std::string host(int n) const { return "mvh" + std::to_string(n) + "-" + tag_; }
-
-  // Adds adapter `dev` with 192.0.2.<last>/24 to host n (creating the host on first use).
-  bool addAdapter(int n, const std::string& dev, int last) {
-    std::string ns = host(n);
-    if (std::find(hosts_.begin(), hosts_.end(), ns) == hosts_.end()) {
-      if (!sh("ip netns add " + ns) || !sh("ip -n " + ns + " link set lo up")) return false;
-      hosts_.push_back(ns);
-    }
-    std::string port = "p" + std::to_string(n) + dev;
-    return sh("ip -n " + bridge() + " link add " + port + " type veth peer name " + dev +
-              " netns " + ns) &&
-           sh("ip -n " + bridge() + " link set " + port + " master br0 up") &&
-           sh("ip -n " + ns + " addr add 192.0.2." + std::to_string(last) +
-              "/24 broadcast 192.0.2.255 dev " + dev) &&
-           sh("ip -n " + ns + " link set " + dev + " up");
-  }
-  bool setLink(int n, const std::string& dev, bool up) {
-    return sh("ip -n " + host(n) + " link set " + dev + (up ? " up" : " down"));
-  }
-
-private:
-  std::string tag_;
-  bool ok_ = false;
-  std::vector<std::string> hosts_;
-};
+using Lab = test::NetnsLab;
 
 // One real peer: an engine whose LAN thread, sockets and adapter table live in a host
 // namespace.
@@ -135,7 +93,7 @@ protected:
   void SetUp() override {
     if (!test::runningAsRoot()) GTEST_SKIP() << "needs root to create network namespaces";
     if (!sh("command -v ip")) GTEST_SKIP() << "needs the ip tool (iproute2)";
-    lab_ = std::make_unique<Lab>();
+    lab_ = std::make_unique<Lab>("mv");
     ASSERT_TRUE(lab_->ok()) << "cannot create the bridge namespace";
   }
   void TearDown() override {

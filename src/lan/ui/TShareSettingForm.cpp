@@ -1,5 +1,6 @@
 #include "lan/ui/TShareSettingForm.h"
 
+#include "app/PathText.h"
 #include "lan/LanService.h"
 #include "lan/ShareTree.h"
 
@@ -46,12 +47,6 @@ lan::ShareTreeNode nodeOf(const QTreeWidgetItem* item) {
   lan::ShareTreeNode node{pathOf(item), shareCheckOf(item->checkState(0)), {}};
   for (int i = 0; i < item->childCount(); ++i) node.children.push_back(nodeOf(item->child(i)));
   return node;
-}
-
-// A drive root as the tree names it: its mount point without the trailing "/" ("/" stays).
-std::string drivePath(std::string root) {
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
 }
 
 std::string childPath(const std::string& parent, const std::string& name) {
@@ -192,7 +187,7 @@ void TShareSettingForm::loadNameTree() {
   tree_->clear();
   const std::vector<std::string> roots = sources_.driveRoots ? sources_.driveRoots() : std::vector<std::string>{};
   for (const std::string& root : roots) {
-    const std::string path = drivePath(root);
+    const std::string path = withoutTrailingSlash(root);
     addNode(nullptr, QString::fromStdString(path), path);
   }
 }

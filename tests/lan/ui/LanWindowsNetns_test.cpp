@@ -8,6 +8,7 @@
 #include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"
 #include "lan/ui/UserListController.h"
+#include "support/NetnsLab.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -31,46 +32,16 @@ namespace {
 
 using test::FixtureTree;
 using test::runCommand;
+using test::sh;
 using test::TempDir;
 using test::UiProgram;
 
-bool sh(const std::string& command) {
-  int status = 0;
-  runCommand(command + " 2>&1", &status);
-  return status == 0;
-}
-
-// A bridge namespace and hosts on it, each with one adapter 192.0.2.<10 + n>.
-class Lab {
+// Hosts on one bridge, each with one adapter "eth0" at 192.0.2.<10 + n>.
+class Lab : public test::NetnsLab {
 public:
-  Lab() : tag_(std::to_string(::getpid())) {
-    ok_ = sh("ip netns add " + bridge()) && sh("ip -n " + bridge() + " link add br0 type bridge") &&
-          sh("ip -n " + bridge() + " link set br0 up");
-  }
-  ~Lab() {
-    for (const auto& ns : hosts_) sh("ip netns del " + ns);
-    sh("ip netns del " + bridge());
-  }
-  bool ok() const { return ok_; }
-  std::string bridge() const { return "mvwbr" + tag_; }
-  std::string host(int n) const { return "mvwh" + std::to_string(n) + "-" + tag_; }
+  Lab() : NetnsLab("mvw") {}
   std::string ip(int n) const { return "192.0.2." + std::to_string(10 + n); }
-
-  bool addHost(int n) {
-    const std::string ns = host(n), port = "pw" + std::to_string(n);
-    if (!sh("ip netns add " + ns)) return false;
-    hosts_.push_back(ns);
-    return sh("ip -n " + ns + " link set lo up") &&
-           sh("ip -n " + bridge() + " link add " + port + " type veth peer name eth0 netns " + ns) &&
-           sh("ip -n " + bridge() + " link set " + port + " master br0 up") &&
-           sh("ip -n " + ns + " addr add " + ip(n) + "/24 broadcast 192.0.2.255 dev eth0") &&
-           sh("ip -n " + ns + " link set eth0 up");
-  }
-
-private:
-  std::string tag_;
-  bool ok_ = false;
-  std::vector<std::string> hosts_;
+  bool addHost(int n) { return addAdapter(n, "eth0", 10 + n); }
 };
 
 bool enterNamespace(const std::string& path) {

@@ -1,6 +1,6 @@
 // Search kernels on a synthetic million-entry catalogue and result set: name search by
 // substring and wildcard, and the column sorts.
-#include "app/RunState.h"
+#include "base/RunState.h"
 #include "catalogue/CatalogueTables.h"
 #include "search/ResultSorts.h"
 #include "search/SearchNames.h"

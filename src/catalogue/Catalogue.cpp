@@ -1,6 +1,6 @@
 #include "catalogue/Catalogue.h"
 
-#include "app/DebugLog.h"
+#include "base/DebugLog.h"
 #include "catalogue/FolderWalk.h"
 #include "catalogue/ntfs/NtfsReader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RunState.h"
+#include "base/RunState.h"
 #include "catalogue/CatalogueListener.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/PathLookup.h"

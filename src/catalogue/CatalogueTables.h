@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DosDateTime.h"
+#include "base/DosDateTime.h"
 
 #include <cstdint>
 #include <string>

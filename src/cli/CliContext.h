@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Engine.h"
+#include "engine/Engine.h"
 
 #include <CLI/CLI.hpp>
 

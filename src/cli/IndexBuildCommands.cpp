@@ -1,8 +1,9 @@
+#include "base/PathText.h"
 #include "cli/BuildProgressBar.h"
 #include "cli/IndexCommands.h"
 
-#include "app/FirstRunDefaults.h"
-#include "index/IndexMonitor.h"
+#include "base/Text.h"
+#include "changes/ChangeMonitor.h"
 #include "platform/MountTable.h"
 
 #include <csignal>
@@ -112,7 +113,7 @@ int runAdd(CliContext& ctx, const std::string& file) {
     return fail("not a type the index reads (" + std::string(kReadableFileTypes) + "): " + file);
   engine.state().ProgramRunning = true;
   engine.loadStoredIndex();
-  switch (engine.indexMonitor().AddOneFileToIndex(path)) {
+  switch (engine.changeMonitor().AddOneFileToIndex(path)) {
     case AddOneResult::NotPossible: return fail("no such file: " + file);
     case AddOneResult::AlreadyIndexed: std::cout << "File already indexed\n"; return 0;
     case AddOneResult::Added: break;

@@ -1,6 +1,6 @@
 #include "cli/IndexCommands.h"
 
-#include "app/BytesToStr.h"
+#include "base/BytesToStr.h"
 #include "index/Tokenizer.h"
 
 #include <nlohmann/json.hpp>

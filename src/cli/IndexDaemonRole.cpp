@@ -1,6 +1,6 @@
 #include "cli/DaemonRoles.h"
 
-#include "app/DosDateTime.h"
+#include "base/DosDateTime.h"
 
 #include <iostream>
 
@@ -48,7 +48,7 @@ public:
   void stop(CliContext& ctx) override {
     Engine& engine = ctx.engine();
     engine.state().ProgramRunning = false;
-    engine.indexMonitor().stop();
+    engine.changeMonitor().stop();
     engine.indexSaver().flush();
     // The next start reads again only what was written after this moment.
     engine.settings().set("ExitTime", std::to_string(nowDosDateTime()));

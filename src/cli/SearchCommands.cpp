@@ -1,6 +1,6 @@
 #include "cli/CliContext.h"
 
-#include "app/DosDateTime.h"
+#include "base/DosDateTime.h"
 #include "search/ResultSorts.h"
 #include "search/TSearchClass.h"
 

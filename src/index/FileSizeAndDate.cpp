@@ -1,6 +1,6 @@
 #include "index/FileSizeAndDate.h"
 
-#include "app/DosDateTime.h"
+#include "base/DosDateTime.h"
 
 #include <sys/stat.h>
 

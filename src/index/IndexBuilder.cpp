@@ -1,7 +1,8 @@
 #include "index/IndexBuilder.h"
+#include "base/FileIO.h"
 
-#include "app/SettingsFile.h"
-#include "app/TextLines.h"
+#include "base/SettingsFile.h"
+#include "base/Text.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -13,11 +14,6 @@ namespace morvane {
 namespace {
 
 constexpr const char* kRecordSection = "CurrentIndexFiles";
-
-bool isRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace
 
@@ -335,11 +331,8 @@ PausedBuild IndexBuilder::startupCheck() {
   out.paused = true;
   out.path = recorded;
   out.time = deps_.settings.read(kRecordSection, "Time").value_or("");
-  if (auto progress = deps_.settings.read(kRecordSection, "Progress")) {
-    int v = 0;
-    auto r = std::from_chars(progress->data(), progress->data() + progress->size(), v);
-    if (r.ec == std::errc() && r.ptr == progress->data() + progress->size()) out.gauge = v;
-  }
+  if (auto progress = deps_.settings.read(kRecordSection, "Progress"))
+    if (auto v = parseDecimal<int>(*progress)) out.gauge = *v;
   out.statusLine = "Index Pause at   " + out.time + ".\r\nThe last index file : " + out.path;
   BuildListener& l = listener_ ? *listener_ : noListener_;
   text(BuildTextTarget::MainStatus, "      Index Pause");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RunState.h"
+#include "base/RunState.h"
 #include "index/BuildListener.h"
 #include "index/IndexCheck.h"
 #include "index/IndexScope.h"

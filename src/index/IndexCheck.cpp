@@ -1,7 +1,8 @@
 #include "index/IndexCheck.h"
+#include "base/Text.h"
 
-#include "app/DebugLog.h"
-#include "app/SettingsFile.h"
+#include "base/DebugLog.h"
+#include "base/SettingsFile.h"
 #include "index/FileSizeAndDate.h"
 #include "index/Tokenizer.h"
 
@@ -234,10 +235,7 @@ CheckResult CheckIndex(const IndexUpdateContext& ctx, const CatalogueFiles& cata
 int32_t readExitTime(const SettingsFile& settings) {
   auto value = settings.get("ExitTime");
   if (!value) return -1;
-  int32_t t = 0;
-  auto r = std::from_chars(value->data(), value->data() + value->size(), t);
-  if (r.ec != std::errc() || r.ptr != value->data() + value->size()) return -1;
-  return t;
+  return parseDecimal<int32_t>(*value).value_or(-1);
 }
 
 std::function<void(const std::string&)> debugBuildCheckLog([[maybe_unused]] DebugLog& log) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RunState.h"
+#include "base/RunState.h"
 #include "index/IndexScope.h"
 #include "index/WordIndex.h"
 

@@ -1,4 +1,5 @@
 #include "index/IndexLineFormat.h"
+#include "base/Text.h"
 
 #include "index/Tokenizer.h"
 
@@ -45,9 +46,9 @@ LineParse parseLineText(std::string_view text, int bucket, FileNumber fileCount,
     size_t next = text.find('|', pos);
     std::string_view field = text.substr(pos, next == std::string_view::npos ? text.npos : next - pos);
     if (field.empty() || field.size() > 10) return LineParse::Invalid;
-    uint64_t value = 0;
-    auto r = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (r.ec != std::errc() || r.ptr != field.data() + field.size()) return LineParse::Invalid;
+    const auto parsed = parseDecimal<uint64_t>(field);
+    if (!parsed) return LineParse::Invalid;
+    const uint64_t value = *parsed;
     if (value >= 1 && value <= fileCount) {
       const auto n = static_cast<FileNumber>(value);
       if (n > largest) {

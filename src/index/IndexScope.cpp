@@ -1,6 +1,6 @@
 #include "index/IndexScope.h"
 
-#include "app/TextLines.h"
+#include "base/Text.h"
 
 #include <algorithm>
 

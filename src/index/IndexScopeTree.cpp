@@ -1,7 +1,7 @@
 #include "index/IndexScopeTree.h"
 
-#include "app/PathText.h"
-#include "app/TextLines.h"
+#include "base/PathText.h"
+#include "base/Text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,12 +11,6 @@
 
 namespace morvane {
 namespace {
-
-bool parseInt(std::string_view s, int& out) {
-  if (s.empty()) return false;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 }  // namespace
 
@@ -34,10 +28,12 @@ IndexScopeTree IndexScopeTree::parse(std::string_view text) {
     bool ok = true;
     for (int* f : fields) {
       const size_t bar = rest.find('|');
-      if (bar == std::string_view::npos || !parseInt(rest.substr(0, bar), *f)) {
+      const auto value = bar == std::string_view::npos ? std::nullopt : parseDecimal<int>(rest.substr(0, bar));
+      if (!value) {
         ok = false;
         break;
       }
+      *f = *value;
       rest.remove_prefix(bar + 1);
     }
     if (!ok || n.state < kUnchecked || n.state > kPartly || rest.empty()) continue;

@@ -1,21 +1,13 @@
 #include "index/IndexSettings.h"
 
-#include "app/AtomicFile.h"
-#include "app/FirstRunDefaults.h"
-#include "app/SettingsFile.h"
-#include "app/TextLines.h"
+#include "base/FileIO.h"
+#include "base/SettingsFile.h"
+#include "base/Text.h"
 
 #include <algorithm>
 
 namespace morvane {
 namespace {
-
-std::string trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  const size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
 
 // A scope folder as the information panel lists it: quoted when it holds a blank, a comma or
 // a double quote, inner quotes doubled.
@@ -32,15 +24,15 @@ std::string quoted(const std::string& folder) {
 }  // namespace
 
 FileTypeInput parseFileTypeInput(const std::string& input) {
-  const std::string trimmed = trim(input);
-  if (trimmed.empty()) return {};
-  if (trimmed.find(' ') != std::string::npos)
+  const std::string_view text = trimmed(input);
+  if (text.empty()) return {};
+  if (text.find(' ') != std::string::npos)
     return {FileTypeInput::Outcome::Message, input + " is not the right file type."};
   std::string type;
   const size_t dot = input.find('.');
   if (dot != std::string::npos) {
     type = input.substr(dot);
-    if (trim(type).size() < 2) return {};
+    if (trimmed(type).size() < 2) return {};
   } else {
     type = "." + input;
   }

@@ -9,6 +9,9 @@
 
 namespace morvane {
 
+// "GlobalFileTypeList" until the user changes it.
+inline constexpr const char* kDefaultFileTypeList = ".txt|.doc|.xls|.pdf|.ppt|.html|.eml|.pas|.java";
+
 class SettingsFile;
 
 // What the "Add" type input comes to: a type to add, nothing at all, or a message to show.

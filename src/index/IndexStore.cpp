@@ -1,9 +1,9 @@
 #include "index/IndexStore.h"
 
-#include "app/PathText.h"
-#include "app/AtomicFile.h"
-#include "app/DataFolders.h"
-#include "app/TextLines.h"
+#include "base/PathText.h"
+#include "base/FileIO.h"
+#include "base/DataFolders.h"
+#include "base/Text.h"
 #include "index/IndexLineFormat.h"
 
 #include <sys/stat.h>

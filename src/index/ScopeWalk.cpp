@@ -1,6 +1,6 @@
 #include "index/ScopeWalk.h"
 
-#include "app/DosDateTime.h"
+#include "base/DosDateTime.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

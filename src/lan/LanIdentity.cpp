@@ -1,6 +1,6 @@
 #include "lan/LanIdentity.h"
 
-#include "app/AtomicFile.h"
+#include "base/FileIO.h"
 #include "platform/NetworkAdapters.h"
 
 #include <sodium.h>

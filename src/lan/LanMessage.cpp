@@ -1,5 +1,7 @@
 #include "lan/LanMessage.h"
 
+#include "base/Text.h"
+
 namespace morvane::lan {
 namespace {
 
@@ -20,13 +22,6 @@ long hexAt(std::string_view text, size_t pos, size_t count) {
     v = v * 16 + d;
   }
   return v;
-}
-
-std::string_view trimmed(std::string_view s) {
-  // Blanks and control characters, as the original trim treats them.
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

@@ -1,6 +1,10 @@
 #include "lan/LanService.h"
+#include "base/Text.h"
 
-#include "app/Engine.h"
+#include "base/DataFolders.h"
+#include "base/DebugLog.h"
+#include "base/RunState.h"
+#include "base/SettingsFile.h"
 #include "lan/LanIdentity.h"
 #include "lan/LanMessage.h"
 #include "platform/NetworkAdapters.h"
@@ -13,15 +17,6 @@ namespace morvane::lan {
 namespace {
 
 constexpr const char* kNetworkStatusKey = "NetworkStatus";
-
-// A field read as an integer: the whole text must be a decimal number.
-std::optional<int> numberField(const std::string& text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || p != end) return std::nullopt;
-  return value;
-}
 
 bool isIpv4(const std::string& text) {
   uint32_t unused;
@@ -54,8 +49,7 @@ std::optional<uint16_t> parsePortEntry(const std::string& entry) {
   return static_cast<uint16_t>(port);
 }
 
-LanService::LanService(Engine& engine)
-    : engine_(engine), shares_(engine.settings(), engine.folders()) {}
+LanService::LanService(LanDeps deps) : deps_(deps), shares_(deps.settings, deps.folders) {}
 
 LanService::~LanService() { stop(); }
 
@@ -70,7 +64,7 @@ void LanService::setEvents(LanEvents* events) {
   runOnLanThread([&] { events_ = events; });
 }
 
-void LanService::log(const std::string& text) { engine_.log().write(text); }
+void LanService::log(const std::string& text) { deps_.log.write(text); }
 
 void LanService::start() {
   if (thread_.joinable()) return;
@@ -171,7 +165,7 @@ void LanService::loop(std::stop_token stop) {
 }
 
 void LanService::receiveDatagram(std::string_view bytes, uint32_t sourceAddress) {
-  if (!engine_.state().ProgramRunning) return;
+  if (!deps_.state.ProgramRunning) return;
   ++received_;
   // Anything but printable ASCII cannot be a message, and a message naming no command would
   // be ignored by dispatch anyway: both go before they take a queue slot.
@@ -242,7 +236,7 @@ void LanService::notifyPeersChanged() {
 void LanService::receiveNewUser(const ReceivedMessage& message) {
   std::string ip = getNode(message.text, "IP");
   std::string name = getNode(message.text, "UserName");
-  int status = numberField(getNode(message.text, "Status")).value_or(0);
+  int status = parseDecimal<int>(getNode(message.text, "Status")).value_or(0);
   if (ip == MyIp() || !isIpv4(ip)) return;
   {
     std::lock_guard lock(rowsMutex_);
@@ -264,7 +258,7 @@ void LanService::receiveNewUser(const ReceivedMessage& message) {
 void LanService::receiveMyInfo(const ReceivedMessage& message) {
   std::string name = getNode(message.text, "UserName");
   std::string ip = getNode(message.text, "IP");
-  std::optional<int> status = numberField(getNode(message.text, "Status"));
+  std::optional<int> status = parseDecimal<int>(getNode(message.text, "Status"));
   if (!isIpv4(ip)) return;
   {
     std::lock_guard lock(rowsMutex_);
@@ -278,7 +272,7 @@ void LanService::receiveMyInfo(const ReceivedMessage& message) {
 }
 
 void LanService::receivePing(const ReceivedMessage& message) {
-  int status = numberField(getNode(message.text, "Status")).value_or(2);
+  int status = parseDecimal<int>(getNode(message.text, "Status")).value_or(2);
   std::string name = getNode(message.text, "UserName");
   std::string ip = getNode(message.text, "IP");
   if (ip == MyIp() || !isIpv4(ip)) return;
@@ -301,7 +295,7 @@ void LanService::receivePing(const ReceivedMessage& message) {
 void LanService::receiveStateChange(const ReceivedMessage& message) {
   std::string ip = getNode(message.text, "IP");
   if (ip == MyIp()) return;
-  int status = numberField(getNode(message.text, "Status")).value_or(2);
+  int status = parseDecimal<int>(getNode(message.text, "Status")).value_or(2);
   bool changed = false;
   {
     std::lock_guard lock(rowsMutex_);
@@ -519,7 +513,7 @@ void LanService::networkOnLocked(std::optional<uint16_t> port, NetworkOnResult& 
   networkOn_ = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   brocastLogin();
-  if (options_.rememberNetworkStatus) engine_.settings().set(kNetworkStatusKey, "ON");
+  if (options_.rememberNetworkStatus) deps_.settings.set(kNetworkStatusKey, "ON");
   if (auto* events = events_.load()) events->networkChanged(true);
 }
 
@@ -534,13 +528,13 @@ void LanService::networkOffOnLanThread() {
   networkOn_ = false;
   queue_.clear();
   resetRows(0, false);
-  if (options_.rememberNetworkStatus) engine_.settings().set(kNetworkStatusKey, "Off");
+  if (options_.rememberNetworkStatus) deps_.settings.set(kNetworkStatusKey, "Off");
   if (auto* events = events_.load()) events->networkChanged(false);
 }
 
 LanService::NetworkOnResult LanService::applyStoredNetworkStatus() {
   NetworkOnResult result = NetworkOnResult::On;
-  if (engine_.settings().get(kNetworkStatusKey).value_or("") == "Off") {
+  if (deps_.settings.get(kNetworkStatusKey).value_or("") == "Off") {
     networkOff();
     result = NetworkOnResult::Off;
   } else {

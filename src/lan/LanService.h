@@ -22,10 +22,21 @@
 #include <vector>
 
 namespace morvane {
-class Engine;
-}
+class DataFolders;
+class DebugLog;
+class SettingsFile;
+struct RunState;
+}  // namespace morvane
 
 namespace morvane::lan {
+
+// What the LAN peer uses of the program around it; each must outlive the service.
+struct LanDeps {
+  SettingsFile& settings;  // "NetworkStatus", the share state
+  DataFolders& folders;    // where the share lists are stored
+  DebugLog& log;
+  const RunState& state;   // ProgramRunning
+};
 
 struct LanOptions {
   uint16_t port = kLanPort;
@@ -75,7 +86,7 @@ struct LanStats {
 // duplicate filter are touched only there (the rows are copied out under a lock).
 class LanService {
 public:
-  explicit LanService(Engine& engine);
+  explicit LanService(LanDeps deps);
   LanService(const LanService&) = delete;
   LanService& operator=(const LanService&) = delete;
   ~LanService();
@@ -165,7 +176,7 @@ private:
   bool onLanThread() const;
   void log(const std::string& text);
 
-  Engine& engine_;
+  LanDeps deps_;
   LanOptions options_;
   std::atomic<LanEvents*> events_{nullptr};
   UdpTransport transport_;

@@ -1,9 +1,9 @@
 #include "lan/ShareLists.h"
 
-#include "app/AtomicFile.h"
-#include "app/DataFolders.h"
-#include "app/SettingsFile.h"
-#include "app/TextLines.h"
+#include "base/FileIO.h"
+#include "base/DataFolders.h"
+#include "base/SettingsFile.h"
+#include "base/Text.h"
 #include "lan/ShareTest.h"
 
 namespace morvane::lan {

@@ -3,7 +3,6 @@
 #include "platform/ChangeQueue.h"
 
 #include <memory>
-#include "app/PathText.h"
 
 #include <string>
 #include <thread>

@@ -1,5 +1,6 @@
 // Reads fanotify events of whole file systems. Trusts the kernel's event framing only as far as
 // the lengths it states fit inside what read() returned; every record is bounds-checked.
+#include "base/PathText.h"
 #include "platform/ChangeNotifier.h"
 
 #include <fcntl.h>

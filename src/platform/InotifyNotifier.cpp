@@ -1,3 +1,4 @@
+#include "base/PathText.h"
 #include "platform/ChangeNotifier.h"
 
 #include <dirent.h>

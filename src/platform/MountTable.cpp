@@ -1,8 +1,8 @@
 #include "platform/MountTable.h"
 
-#include "app/PathText.h"
-#include "app/AtomicFile.h"
-#include "app/FirstRunDefaults.h"
+#include "base/PathText.h"
+#include "base/FileIO.h"
+#include "base/Text.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "search/ResultPathsFile.h"
 
-#include "app/AtomicFile.h"
-#include "app/TextLines.h"
+#include "base/FileIO.h"
+#include "base/Text.h"
 
 namespace morvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/FileDataRecord.h"
+#include "base/FileDataRecord.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/RunState.h"
-#include "search/FileDataRecord.h"
+#include "base/RunState.h"
+#include "base/FileDataRecord.h"
 #include "search/FilterState.h"
 #include "search/ResultSet.h"
 

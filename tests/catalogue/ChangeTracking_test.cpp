@@ -1,5 +1,5 @@
 #include "catalogue/Catalogue.h"
-#include "catalogue/MonitorSwitch.h"
+#include "changes/MonitorSwitch.h"
 #include "platform/ChangeNotifier.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "app/DosDateTime.h"
+#include "base/DosDateTime.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
-#include "app/AtomicFile.h"
-#include "app/DataFolders.h"
+#include "base/FileIO.h"
+#include "base/DataFolders.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

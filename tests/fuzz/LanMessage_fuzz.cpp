@@ -1,7 +1,7 @@
 // libFuzzer target for everything that reads a received datagram: the wire check, command
 // lookup, field lookup and unescaping, and the whole receive path of a peer (queue, duplicate
 // filter, presence handlers) with networking off so that nothing is sent.
-#include "app/Engine.h"
+#include "engine/Engine.h"
 #include "lan/LanCommand.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"

@@ -1,5 +1,5 @@
 // libFuzzer target: the RTF reader on any bytes.
-#include "index/readers/RtfReader.h"
+#include "extract/readers/RtfReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // libFuzzer target: tag removal must end, shrink, and leave no "<".
-#include "index/readers/TagRemoval.h"
+#include "extract/readers/TagRemoval.h"
 
 #include <cstddef>
 #include <cstdint>

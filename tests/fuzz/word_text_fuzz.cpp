@@ -1,6 +1,6 @@
 // libFuzzer target: the Word text-stream decoder. The input is split into the WordDocument
 // stream and the two table streams at the first two 0xFF 0xFE 0xFD markers.
-#include "index/readers/WordTextDecoder.h"
+#include "extract/readers/WordTextDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

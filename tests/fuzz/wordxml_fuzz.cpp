@@ -1,6 +1,6 @@
 // libFuzzer target: the .docx body walker on any XML-ish bytes, and the UTF-8 repair.
-#include "index/readers/TextEncoding.h"
-#include "index/readers/WordXReader.h"
+#include "extract/readers/TextEncoding.h"
+#include "extract/readers/WordXReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "app/Engine.h"
-#include "app/TextLines.h"
+#include "engine/Engine.h"
+#include "base/Text.h"
 #include "index/IndexBuilder.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "index/IndexCheck.h"
 
-#include "app/AtomicFile.h"
-#include "app/SettingsFile.h"
+#include "base/FileIO.h"
+#include "base/SettingsFile.h"
 #include "index/FileSizeAndDate.h"
 #include "support/TempDir.h"
 

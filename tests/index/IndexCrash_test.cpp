@@ -1,6 +1,6 @@
 #include "index/IndexStore.h"
 
-#include "app/AtomicFile.h"
+#include "base/FileIO.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/AtomicFile.h"
-#include "app/SettingsFile.h"
+#include "base/FileIO.h"
+#include "base/SettingsFile.h"
 #include "index/IndexScopeTree.h"
 #include "index/IndexSettings.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 #include "index/IndexStore.h"
 
-#include "app/AtomicFile.h"
-#include "app/DataFolders.h"
+#include "base/FileIO.h"
+#include "base/DataFolders.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // LAN peers on separate hosts: each host is a network namespace with its own adapter(s) on a
 // bridge that lives in a namespace of its own, addressed in the 192.0.2.0/24 test range. No
 // traffic leaves these namespaces. Needs root; skipped otherwise.
-#include "app/Engine.h"
+#include "engine/Engine.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
 #include "support/NetnsLab.h"

@@ -1,4 +1,4 @@
-#include "app/Engine.h"
+#include "engine/Engine.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
 #include "platform/NetworkAdapters.h"

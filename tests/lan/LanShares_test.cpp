@@ -1,5 +1,5 @@
-#include "app/DataFolders.h"
-#include "app/SettingsFile.h"
+#include "base/DataFolders.h"
+#include "base/SettingsFile.h"
 #include "lan/ShareLists.h"
 #include "lan/ShareTest.h"
 #include "lan/ShareTree.h"

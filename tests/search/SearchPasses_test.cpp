@@ -1,6 +1,6 @@
 // The content and name searches against direct, slow transcriptions of the linear algorithms
 // they replace, on random indexes and catalogues, plus the cases where the rules are subtle.
-#include "app/RunState.h"
+#include "base/RunState.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/NameFolding.h"
 #include "index/WordIndex.h"

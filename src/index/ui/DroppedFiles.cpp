@@ -1,13 +1,13 @@
 #include "index/ui/DroppedFiles.h"
 
-#include "index/IndexMonitor.h"
+#include "changes/ChangeMonitor.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
 
 namespace morvane {
 
-void addDroppedFilesToIndex(QWidget* parent, IndexMonitor& monitor, const QStringList& paths) {
+void addDroppedFilesToIndex(QWidget* parent, ChangeMonitor& monitor, const QStringList& paths) {
   for (const QString& path : paths) {
     const QFileInfo info(path);
     if (!info.isFile() || !isReadableFileType(path.toStdString())) continue;

@@ -1,7 +1,7 @@
 #include "index/ui/TCreatIndexForm.h"
 
-#include "app/RunState.h"
-#include "app/ui/ToolbarPictures.h"
+#include "base/RunState.h"
+#include "ui/ToolbarPictures.h"
 #include "index/IndexBuilder.h"
 
 #include <QHBoxLayout>

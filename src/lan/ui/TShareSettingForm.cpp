@@ -1,6 +1,6 @@
 #include "lan/ui/TShareSettingForm.h"
 
-#include "app/PathText.h"
+#include "base/PathText.h"
 #include "lan/LanService.h"
 #include "lan/ShareTree.h"
 

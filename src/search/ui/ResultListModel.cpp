@@ -1,6 +1,6 @@
 #include "search/ui/ResultListModel.h"
 
-#include "app/BytesToStr.h"
+#include "base/BytesToStr.h"
 #include "search/ResultSorts.h"
 
 #include <QDateTime>

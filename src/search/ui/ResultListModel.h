@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RunState.h"
+#include "base/RunState.h"
 #include "search/ResultSet.h"
 #include "search/ui/ResultIconCache.h"
 

@@ -1,6 +1,6 @@
 #include "search/ui/TTimeSetForm.h"
 
-#include "app/DosDateTime.h"
+#include "base/DosDateTime.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>

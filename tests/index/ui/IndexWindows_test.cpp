@@ -2,13 +2,13 @@
 // drive on a temporary home. Networking stays off: "NetworkStatus" is "Off" and the LAN step
 // does nothing.
 
-#include "app/SettingsFile.h"
-#include "app/ui/MainFormHooks.h"
+#include "base/SettingsFile.h"
+#include "app/MainFormHooks.h"
 #include "index/ui/TCreatIndexForm.h"
 #include "index/ui/TSettingForm.h"
 #include "search/ui/ResultListModel.h"
 #include "support/TempDir.h"
-#include "../../app/ui/UiProgram.h"
+#include "support/UiProgram.h"
 
 #include <QDropEvent>
 #include <QInputDialog>

@@ -2,8 +2,8 @@
 // host. Each host is a network namespace on a bridge in a namespace of its own (192.0.2.0/24);
 // the window's LAN thread is started while the test's main thread stands in the first host,
 // so its sockets live there. No traffic leaves these namespaces. Needs root; skipped otherwise.
-#include "app/ui/MainFormHooks.h"
-#include "app/ui/UiProgram.h"
+#include "app/MainFormHooks.h"
+#include "support/UiProgram.h"
 #include "lan/LanIdentity.h"
 #include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"

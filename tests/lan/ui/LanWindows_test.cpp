@@ -1,9 +1,9 @@
 // The LAN list and the "Share My Files" window on the real window objects. Networking stays
 // off here ("NetworkStatus" = "Off"): peers reach the list through the engine's receive path.
-#include "app/SettingsFile.h"
-#include "app/ui/MainFormHooks.h"
-#include "app/ui/UiProgram.h"
-#include "app/AtomicFile.h"
+#include "base/SettingsFile.h"
+#include "app/MainFormHooks.h"
+#include "support/UiProgram.h"
+#include "base/FileIO.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"

@@ -1,7 +1,7 @@
 #include "search/ui/TFilterForm.h"
 #include "search/ui/TSizeSetForm.h"
 #include "search/ui/TTimeSetForm.h"
-#include "../../app/ui/UiProgram.h"
+#include "support/UiProgram.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

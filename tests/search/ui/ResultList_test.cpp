@@ -1,6 +1,6 @@
-#include "app/RunState.h"
+#include "base/RunState.h"
 #include "search/ui/ResultListModel.h"
-#include "../../app/ui/UiProgram.h"
+#include "support/UiProgram.h"
 
 #include <QIcon>
 #include <gtest/gtest.h>

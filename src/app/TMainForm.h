@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/MainFormHooks.h"
+#include "search/FilterState.h"
+#include "search/ResultSet.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+namespace morvane {
+
+class Engine;
+class ResultListModel;
+class TCreatIndexForm;
+class TFilterForm;
+class TPleaseCreateIndexForm;
+class TSearchClass;
+class TSettingForm;
+class TShareSettingForm;
+class UserListController;
+
+// The main window: toolbar, search box, filter bar, result tabs, LAN list, viewer panel,
+// status bar and tray icon. It runs the start-up order, turns typing into search requests and
+// shows the result sets the worker publishes. Closing it with the title-bar button only hides
+// it; Exit ends the program.
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  // The window does not start anything before the event loop runs: the start-up order begins
+  // 50 ms after construction.
+  TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent = nullptr);
+  // The parts of `engine` as they stand (defaultMainFormHooks).
+  explicit TMainForm(Engine& engine, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  enum SearchMode { kContentMode = 1, kFileNameMode = 2 };
+
+  // Asks for a new result set for the search box text (or empties the list).
+  void GoSearch();
+  // Sets the mode flags, stores "SearchMode" and searches again.
+  void SetSearchMode(int mode);
+  // Applies the stored "SearchMode" ("FileContent": content, anything else: file names).
+  void restoreSearchMode();
+  // Shows the window in front, the search box focused with its whole text selected.
+  void Restore1();
+  // Shows the window in front (tray click, a second start).
+  void showMainForm();
+  // Hides, saves "ExitTime" and the sizes, stops the workers and closes for good.
+  void exitProgram();
+  // Asks for a file and writes the paths of the shown result rows to it.
+  void SaveSearchResult();
+  // Catalogue progress for the first status panel; `finished` once it is searchable.
+  // Safe from any thread.
+  void showFileInfoLoad(const QString& text, bool finished);
+  // 1: the Word column offers the exact-phrase check; 0: plain "Word".
+  void setWordColumn(int lParam);
+  // A click on a header of the result list.
+  void resultColumnClicked(int column);
+  // A notice on the tray icon, taken off the screen after five seconds.
+  void showBalloon(const QString& text);
+
+  QLineEdit* searchBox() const { return Edit1; }
+  QTableView* resultList() const { return ListView1; }
+  ResultListModel* resultModel() const { return model_; }
+  QTabWidget* resultTabs() const { return RzPageControl1; }
+  QTreeWidget* userListView() const { return UserListView; }
+  UserListController* lanList() const { return lanList_; }
+  TShareSettingForm* shareSettingForm() const { return shareForm_; }
+  TFilterForm* filterForm() const { return filter_; }
+  TPleaseCreateIndexForm* pleaseCreateIndexForm() const { return prompt_; }
+  TSettingForm* indexSettingForm() const { return settingForm_; }
+  TCreatIndexForm* creatIndexForm() const { return creatForm_; }
+  QToolButton* indexerButton() const { return ToolButton7; }
+  QToolButton* fileNameButton() const { return ToolButton4; }
+  QToolButton* contentButton() const { return ToolButton5; }
+  QWidget* viewerPanel() const { return Panel1; }
+  QWidget* lanPanel() const { return Panel2; }
+  QLabel* statusPanel(int i) const { return i == 0 ? status1_ : status2_; }
+  QSystemTrayIcon* trayIcon() const { return TrayIcon1; }
+  QMenu* trayMenu() const { return PopupMenu1; }
+  QMenu* helpMenu() const { return PopupMenu7; }
+  TSearchClass* searchWorker() const { return worker_.get(); }
+  FilterState& filters() { return filters_; }
+  const QString& computerName() const { return MyPcName; }
+
+signals:
+  // The start-up order has run `DelayedStart` and the worker exists.
+  void started();
+  void catalogueReady();
+  // A result set was published and is shown (its row count).
+  void resultsPublished(int count);
+  // The search box text changed (the viewers empty themselves; the index builder's live match).
+  void searchTextChanged(const QString& text);
+  // A row was selected: its path and RecordType (the viewers show it).
+  void resultRowSelected(const QString& path, int recordType);
+  void exactPhraseCheckRequested();
+  void nonIndexedSearchRequested();
+  void shareRequested();
+  void fileGetRequested();
+  // The same text goes to the checked LAN computers.
+  void lanSearchRequested(const QString& text);
+  // Exit: the program should end now.
+  void exitRequested();
+  // Files or folders dropped on the window (the index takes them in).
+  void filesDropped(const QStringList& paths);
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  class WorkerEvents;
+
+  void buildToolbar();
+  void buildCentre();
+  void buildTray();
+  void restoreSizes();
+  void DelayedStart();
+  void Edit1Change(const QString& text);
+  void showFirstResults(const ResultSetPtr& set);
+  void publishResults(const ResultSetPtr& set);
+  void showIndexSettings();
+  void indexerClicked();
+  void buildIndexForms();
+  void appendMatches(std::vector<FileDataRecord> rows);
+  void openSelected(bool folder);
+  void resultListMenu(const QPoint& at);
+  void saveLayout();
+  QString layoutFile() const;
+
+  Engine& engine_;
+  MainFormHooks hooks_;
+  FilterState filters_;
+  std::unique_ptr<WorkerEvents> events_;
+  std::unique_ptr<TSearchClass> worker_;
+  uint64_t lastRequest_ = 0;
+  bool exiting_ = false;
+  bool shownOnce_ = false;
+  std::optional<int> storedViewerHeight_;
+  QString MyPcName;
+
+  QToolButton* ToolButton4;
+  QToolButton* ToolButton5;
+  QToolButton* ToolButton7;
+  QToolButton* ToolButton1;
+  QLineEdit* Edit1;
+  QWidget* Panel4;
+  TFilterForm* filter_;
+  QSplitter* Splitter1;
+  QSplitter* Splitter2;
+  QTabWidget* RzPageControl1;
+  QTableView* ListView1;
+  ResultListModel* model_;
+  QWidget* Panel2;
+  QTreeWidget* UserListView;
+  UserListController* lanList_;
+  TShareSettingForm* shareForm_;
+  QWidget* Panel1;
+  QTabWidget* RzPageControl2;
+  QLabel* status1_;
+  QLabel* status2_;
+  QSystemTrayIcon* TrayIcon1;
+  QMenu* PopupMenu1;
+  QMenu* PopupMenu7;
+  TPleaseCreateIndexForm* prompt_;
+  TSettingForm* settingForm_;
+  TCreatIndexForm* creatForm_;
+};
+
+}  // namespace morvane

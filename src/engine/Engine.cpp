@@ -1,0 +1,161 @@
+#include "engine/Engine.h"
+
+#include <cstdint>
+
+#include "changes/MonitorSwitch.h"
+#include "index/ScopeWalk.h"
+#include "lan/LanService.h"
+#include "platform/MountTable.h"
+#include "search/SearchNames.h"
+#include "search/SearchText.h"
+#include "search/TSearchClass.h"
+
+namespace morvane {
+
+Engine::Engine(const EngineOptions& options)
+    : options_(options),
+      folders_(DataFolders::fromEnvironment(options.home, options.data)),
+      settings_(folders_.settingsFilePath()),
+      log_(folders_.debugLogPath()),
+      extractor_(folders_.programFolder(), log_),
+      indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
+      indexSaver_(indexStore_),
+      catalogue_(state_, &log_),
+      indexSettings_(settings_, folders_.programFolder() + "IndexPath.txt"),
+      indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
+                                     [this](const std::string& p) { return readContent(p); },
+                                     [this] { return indexSettings().saveSetting(); },
+                                     ownFolders()}),
+      changeMonitor_(ChangeMonitorDeps{wordIndex_, state_, &catalogue_, indexSaver_,
+                                     [this] { return indexScope(); },
+                                     [this](const std::string& p) { return readContent(p); },
+                                     indexBuilder_.IndexingRunning, ownFolders(),
+                                     [this](int32_t since) { recheckIndexAgainstDisk(since); }}),
+      lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})) {}
+
+Engine::~Engine() {
+  state_.ProgramRunning = false;
+  lan_->stop();
+  if (notifier_) notifier_->stop();
+  changeMonitor_.stop();
+  catalogue_.stopLoading();
+  if (indexLoader_.joinable()) indexLoader_.join();
+}
+
+}  // namespace morvane
+
+namespace morvane {
+
+void Engine::wireSearchPasses(TSearchClass& worker) {
+  worker.setContentPass([this](SearchRun& run) { SearchText(run, wordIndex_, state_.IndexCheckDone); });
+  worker.setFileNamePass([this](SearchRun& run) {
+    std::shared_lock lock(catalogue_.CatalogueLock());
+    SearchFileName(run, catalogue_.tables());
+  });
+  worker.setFolderNamePass([this](SearchRun& run) {
+    std::shared_lock lock(catalogue_.CatalogueLock());
+    SearchFolderName(run, catalogue_.tables());
+  });
+}
+
+}  // namespace morvane
+
+namespace morvane {
+
+void Engine::loadCatalogue(CatalogueListener* listener) {
+  catalogue_.LoadCatalogue(catalogueDrives(options_.drives), listener);
+}
+
+void Engine::loadStoredIndex() { indexStore_.LoadIndex(state_); }
+
+void Engine::startLoadingCatalogue(std::shared_ptr<CatalogueListener> status) {
+  catalogue_.stopLoading();  // a listener in use is never replaced under a running load
+  catalogueStatus_ = std::move(status);
+  catalogue_.startLoading(catalogueDrives(options_.drives), catalogueStatus_.get(),
+                          [this] { runCheckWhenReady(); });
+}
+
+void Engine::startLoadingStoredIndex() {
+  readMonitorFilesChange(settings_, state_);
+  if (!indexStore_.storedIndexExists()) {
+    state_.IndexLoaded = true;
+    return;
+  }
+  if (!state_.ChangeMonitoringOn) return;
+  if (indexLoader_.joinable()) return;
+  indexLoader_ = std::jthread([this] {
+    loadStoredIndex();
+    if (state_.IndexLoaded) runCheckWhenReady();
+  });
+}
+
+void Engine::runCheckWhenReady() {
+  {
+    std::lock_guard lock(startupMutex_);
+    if (checkStarted_ || !state_.CatalogueLoaded || !state_.IndexLoaded) return;
+    checkStarted_ = true;
+  }
+  checkIndex(true);
+}
+
+std::string Engine::readContent(const std::string& path) { return extractor_.ReadFileContent(path); }
+
+IndexSettings& Engine::indexSettings() {
+  std::call_once(indexSettingsLoaded_, [this] {
+    std::vector<std::string> roots;
+    for (const auto& d : catalogueDrives(options_.drives)) roots.push_back(d.root);
+    indexSettings_.loadSetting(roots);
+  });
+  return indexSettings_;
+}
+
+IndexScope Engine::indexScope() { return indexSettings().scope(); }
+
+std::vector<std::string> Engine::ownFolders() const {
+  return {folders_.programFolder(), folders_.getAppDataPath() + "/Morvane/",
+          folders_.getAppDataPath() + "/MorvaneRecieve/"};
+}
+
+CatalogueFiles Engine::catalogueFiles() {
+  return [this](const std::function<bool(const FileListTempRecord&)>& take) {
+    std::shared_lock lock(catalogue_.CatalogueLock());
+    forEachFilePath(catalogue_.tables(), [&](std::string path, const FileInfo& f) {
+      return take({std::move(path), f.size(), f.AlteredTime});
+    });
+  };
+}
+
+CheckResult Engine::checkIndex(bool write, bool rereadChanged) {
+  IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
+                         [this](const std::string& path) { return readContent(path); },
+                         {}, debugBuildCheckLog(log_)};
+  const int32_t exitTime = rereadChanged ? readExitTime(settings_) : INT32_MAX;
+  return CheckIndex(ctx, catalogueFiles(), indexScope(), exitTime, [this, write] {
+    if (write) indexSaver_.requestSave();
+  });
+}
+
+}  // namespace morvane
+
+namespace morvane {
+
+bool Engine::startChangeMonitoring(std::string* error) {
+  std::vector<std::string> roots;
+  for (const auto& d : catalogueDrives(options_.drives)) roots.push_back(d.root);
+  if (notifier_) notifier_->stop();
+  notifier_ = startChangeNotifier(changeQueue_, roots, error);
+  if (!notifier_) return false;
+  changeMonitor_.start(changeQueue_);
+  return true;
+}
+
+CheckResult Engine::recheckIndexAgainstDisk(int32_t since) {
+  const IndexScope scope = indexScope();
+  const auto onDisk = walkScopeFolders(scope.folders());
+  IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
+                         [this](const std::string& path) { return readContent(path); },
+                         {}, debugBuildCheckLog(log_)};
+  return CheckIndex(ctx, onDisk, scope, since, [this] { indexSaver_.requestSave(); });
+}
+
+}  // namespace morvane

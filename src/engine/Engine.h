@@ -1,0 +1,132 @@
+#pragma once
+
+#include "base/DataFolders.h"
+#include "base/DebugLog.h"
+#include "base/RunState.h"
+#include "base/SettingsFile.h"
+#include "catalogue/Catalogue.h"
+#include "index/IndexBuilder.h"
+#include "index/IndexCheck.h"
+#include "changes/ChangeMonitor.h"
+#include "index/IndexSettings.h"
+#include "index/IndexSaver.h"
+#include "index/IndexStore.h"
+#include "index/WordIndex.h"
+#include "extract/ContentExtractor.h"
+#include "platform/ChangeNotifier.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace morvane {
+
+class TSearchClass;
+namespace lan {
+class LanService;
+}
+
+inline constexpr const char* kVersion = "1.2.5";
+inline constexpr const char* kProductName = "Morvane";
+
+struct EngineOptions {
+  std::string home;                 // program folder; empty: from the environment
+  std::string data;                 // application-data folder; empty: from the environment
+  std::vector<std::string> drives;  // catalogued roots; empty: $MORVANE_DRIVES or discovered
+};
+
+// Owns every subsystem of one running program and the state they share. Nothing here is
+// global: two engines can live in one process (two LAN peers in one test).
+class Engine {
+public:
+  explicit Engine(const EngineOptions& options = {});
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  const EngineOptions& options() const { return options_; }
+  RunState& state() { return state_; }
+  DataFolders& folders() { return folders_; }
+  SettingsFile& settings() { return settings_; }
+  DebugLog& log() { return log_; }
+  ContentExtractor& extractor() { return extractor_; }
+  WordIndex& wordIndex() { return wordIndex_; }
+  IndexStore& indexStore() { return indexStore_; }
+  IndexSaver& indexSaver() { return indexSaver_; }
+  Catalogue& catalogue() { return catalogue_; }
+  // The LAN peer (presence, shares, transport); its thread starts with lan().start().
+  lan::LanService& lan() { return *lan_; }
+
+  // Start-up steps, each on the calling thread. The catalogue of the configured drives (or
+  // $MORVANE_DRIVES, or the local disks); the stored word index; the check that brings the
+  // loaded index up to date with the catalogue (`write`: store what it changed).
+  void loadCatalogue(CatalogueListener* listener = nullptr);
+  // The same steps on their own threads, as the window's start-up runs them. The check runs
+  // once, as soon as both the catalogue and the stored index are in, whichever comes last (so a
+  // catalogue that loads before the index still gets its check). `status` receives the
+  // catalogue's progress texts on the catalogue thread; the engine keeps it until it ends.
+  void startLoadingCatalogue(std::shared_ptr<CatalogueListener> status);
+  // Reads "monitorFilesChange"; without a stored index there is nothing to load and the index
+  // counts as loaded; with change monitoring off the stored index is not loaded.
+  void startLoadingStoredIndex();
+  void loadStoredIndex();
+  // `rereadChanged` false: files written since the last exit keep their stored words (a
+  // one-shot search reads the index as stored instead of re-reading every changed file).
+  CheckResult checkIndex(bool write, bool rereadChanged = true);
+  // The index scope of "IndexPath.txt" and "fileTypeList"; empty until that is configured.
+  IndexScope indexScope();
+  // The scope tree and type lists, loaded on first use (the default tree has the catalogued
+  // drives).
+  IndexSettings& indexSettings();
+  IndexBuilder& indexBuilder() { return indexBuilder_; }
+  ChangeMonitor& changeMonitor() { return changeMonitor_; }
+  // Starts the change notifier on the catalogued drives and the monitor thread that applies
+  // what it reports. False, with the reason in *error, when no notifier can be started.
+  bool startChangeMonitoring(std::string* error);
+  const char* changeMechanism() const { return notifier_ ? notifier_->mechanism() : ""; }
+  // Checks the index against the disk (the scope folders walked now) after change reports
+  // were lost; files written after `since` (-1: all) are read again.
+  CheckResult recheckIndexAgainstDisk(int32_t since);
+  // The catalogue files in catalogue order, CatalogueLock held for the pass.
+  CatalogueFiles catalogueFiles();
+  // The folders whose files the index never takes: the program's own data.
+  std::vector<std::string> ownFolders() const;
+
+  // Gives a search worker the searches this engine can run (content through the word index,
+  // file and folder names through the catalogue). The worker reports to its own listener.
+  void wireSearchPasses(TSearchClass& worker);
+
+private:
+  EngineOptions options_;
+  RunState state_;
+  DataFolders folders_;
+  SettingsFile settings_;
+  DebugLog log_;
+  ContentExtractor extractor_;
+  // The saver flushes a pending write when it goes, so it is declared after what it writes.
+  WordIndex wordIndex_;
+  IndexStore indexStore_;
+  IndexSaver indexSaver_;
+  Catalogue catalogue_;
+  IndexSettings indexSettings_;
+  std::once_flag indexSettingsLoaded_;
+  IndexBuilder indexBuilder_;  // after what it uses: its destructor waits for a running pass
+  ChangeQueue changeQueue_;
+  ChangeMonitor changeMonitor_;
+  std::unique_ptr<ChangeNotifier> notifier_;  // last: stopped before the queue it fills goes
+
+  // The text of a file as the index reads it; every index reader goes through here.
+  std::string readContent(const std::string& path);
+
+  void runCheckWhenReady();
+  std::mutex startupMutex_;
+  bool checkStarted_ = false;
+  std::shared_ptr<CatalogueListener> catalogueStatus_;
+  std::jthread indexLoader_;
+  // Last: it sends its logout through the members above when it stops.
+  std::unique_ptr<lan::LanService> lan_;
+};
+
+}  // namespace morvane

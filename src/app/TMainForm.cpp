@@ -2,7 +2,9 @@
 #include "base/Text.h"
 
 #include "base/DosDateTime.h"
+#include "catalogue/CatalogueListener.h"
 #include "engine/Engine.h"
+#include "engine/StartupSequence.h"
 #include "engine/FirstRunDefaults.h"
 #include "ui/DesktopActions.h"
 #include "app/TPleaseCreateIndexForm.h"
@@ -27,6 +29,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHostAddress>
@@ -152,12 +155,38 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   buildIndexForms();
   restoreSizes();
   setAcceptDrops(true);
+  startup_ = std::make_unique<StartupSequence>(engine_, startupHooks());
   QTimer::singleShot(50, this, &TMainForm::DelayedStart);
+}
+
+StartupHooks TMainForm::startupHooks() {
+  // The catalogue's progress texts go to the status bar; a window closed meanwhile is skipped.
+  struct StatusToWindow : CatalogueListener {
+    QPointer<TMainForm> form;
+    void catalogueStatus(const std::string& text, bool finished) override {
+      QMetaObject::invokeMethod(qApp, [form = form, text = QString::fromStdString(text), finished] {
+        if (form) form->showFileInfoLoad(text, finished);
+      });
+    }
+  };
+  StartupHooks hooks;
+  auto status = std::make_shared<StatusToWindow>();
+  status->form = this;
+  hooks.catalogueStatus = std::move(status);
+  hooks.network = [this] {
+    if (hooks_.applyNetworkStatus) hooks_.applyNetworkStatus(*this);
+  };
+  hooks.monitorFailed = [this](const std::string& reason) {
+    status2_->setText(QStringLiteral("File changes are not followed: ") + QString::fromStdString(reason));
+  };
+  hooks.firstRun = [this] { showIndexSettings(); };
+  return hooks;
 }
 
 TMainForm::~TMainForm() {
   engine_.state().ProgramRunning = false;
   if (worker_) worker_->stop();
+  startup_.reset();
 }
 
 void TMainForm::buildToolbar() {
@@ -379,34 +408,17 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::DelayedStart() {
-  RunState& state = engine_.state();
-  state.ProgramRunning = true;
+  startup_->begin();
   RzPageControl1->setTabText(0, MyPcName);
   RzPageControl1->setCurrentIndex(0);
   setWindowTitle(windowTitle() + QStringLiteral(" V") + QString::fromLatin1(kVersion));
-  const StartDefaults defaults = applyStartDefaults(engine_.settings());
   if (hooks_.makeWorker) {
-    worker_ = hooks_.makeWorker(state, *events_);
+    worker_ = hooks_.makeWorker(engine_.state(), *events_);
     if (worker_) worker_->start();
   }
-  QTimer::singleShot(100, this, [this] {
-    engine_.log().start();
-    if (hooks_.loadCatalogue) hooks_.loadCatalogue(*this);
-  });
-  QTimer::singleShot(500, this, [this] {
-    if (hooks_.readMonitorSwitch) hooks_.readMonitorSwitch();
-    if (hooks_.applyNetworkStatus) hooks_.applyNetworkStatus(*this);
-  });
-  QTimer::singleShot(1000, this, [this] {
-    if (hooks_.startMonitor) hooks_.startMonitor();
-  });
-  QTimer::singleShot(1500, this, [this] {
-    if (hooks_.loadIndexScope) hooks_.loadIndexScope();
-  });
-  QTimer::singleShot(2000, this, [this, firstRun = defaults.firstRun] {
-    if (hooks_.loadStoredIndex) hooks_.loadStoredIndex();
-    if (firstRun) showIndexSettings();
-  });
+  // The engine's start-up steps, each on this thread at its time after this one.
+  for (const StartupStep& step : startup_->steps())
+    QTimer::singleShot(step.at, this, [run = step.run] { run(); });
   Edit1->setFocus();
   Edit1->selectAll();
   emit started();
@@ -594,14 +606,13 @@ void TMainForm::exitProgram() {
   hide();
   engine_.state().ProgramRunning = false;
   SettingsFile& settings = engine_.settings();
-  settings.set("ExitTime", std::to_string(nowDosDateTime()));
   settings.set("MainFormWidth", std::to_string(width()));
   settings.set("MainFormHeight", std::to_string(height()));
   settings.set("Panel1Height", std::to_string(Panel1->height()));
   saveLayout();
   if (worker_) worker_->stop();
-  // The listener stops and peers hear [UserOffline] while networking is on.
-  engine_.lan().stop();
+  // "ExitTime", [UserOffline] to the peers, change monitoring stopped, the index written.
+  startup_->shutDown();
   TrayIcon1->hide();
   exiting_ = true;
   close();

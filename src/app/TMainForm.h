@@ -29,6 +29,8 @@ class TFilterForm;
 class TPleaseCreateIndexForm;
 class TSearchClass;
 class TSettingForm;
+class StartupSequence;
+struct StartupHooks;
 class TShareSettingForm;
 class UserListController;
 
@@ -131,6 +133,7 @@ private:
   void buildTray();
   void restoreSizes();
   void DelayedStart();
+  StartupHooks startupHooks();
   void Edit1Change(const QString& text);
   void showFirstResults(const ResultSetPtr& set);
   void publishResults(const ResultSetPtr& set);
@@ -148,6 +151,7 @@ private:
   FilterState filters_;
   std::unique_ptr<WorkerEvents> events_;
   std::unique_ptr<TSearchClass> worker_;
+  std::unique_ptr<StartupSequence> startup_;
   uint64_t lastRequest_ = 0;
   bool exiting_ = false;
   bool shownOnce_ = false;

@@ -1,6 +1,7 @@
 #include "cli/DaemonRoles.h"
 
-#include "base/DosDateTime.h"
+#include "catalogue/CatalogueListener.h"
+#include "engine/StartupSequence.h"
 
 #include <iostream>
 
@@ -14,8 +15,9 @@ public:
   }
 };
 
-// Keeps the catalogue and the word index current from file changes. It is what `daemon` runs
-// when no other role is chosen, and joins them with --index.
+// Keeps the catalogue and the word index current from file changes, through the same start-up
+// and shut-down as the window. It is what `daemon` runs when no other role is chosen, and joins
+// them with --index.
 class IndexDaemonRole : public DaemonRole {
 public:
   void addOptions(CLI::App& daemon) override {
@@ -26,36 +28,38 @@ public:
 
   int start(CliContext& ctx) override {
     Engine& engine = ctx.engine();
-    RunState& state = engine.state();
-    state.ProgramRunning = true;
-    state.ChangeMonitoringOn = true;
-    // The stored index first, then the notifier, so that what changes while the catalogue is
-    // read is not lost; the check then brings the index up to date with the catalogue.
-    engine.loadStoredIndex();
-    std::string error;
-    if (!engine.startChangeMonitoring(&error)) return fail("cannot watch for changes: " + error);
-    std::cerr << "watching with " << engine.changeMechanism() << "\n";
-    StatusLines status;
-    engine.loadCatalogue(&status);
-    const CheckResult check = engine.checkIndex(true);
-    if (check.status == CheckResult::Status::Completed)
-      std::cerr << "index check: " << check.removed << " removed, " << check.modified
-                << " read again, " << check.added << " added\n";
-    std::cerr << "running; Ctrl-C stops\n";
+    StartupHooks hooks;
+    hooks.catalogueStatus = std::make_shared<StatusLines>();
+    auto failure = std::make_shared<std::string>();
+    hooks.monitorFailed = [failure](const std::string& reason) { *failure = reason; };
+    hooks.indexChecked = [](const CheckResult& check) {
+      if (check.status == CheckResult::Status::Completed)
+        std::cerr << "index check: " << check.removed << " removed, " << check.modified
+                  << " read again, " << check.added << " added" << std::endl;
+    };
+    sequence_ = std::make_unique<StartupSequence>(engine, std::move(hooks));
+    sequence_->run();
+    if (!failure->empty()) {
+      stop(ctx);
+      return fail("cannot watch for changes: " + *failure);
+    }
+    if (engine.state().ChangeMonitoringOn)
+      std::cerr << "watching with " << engine.changeMechanism() << "\n";
+    else
+      std::cerr << "change monitoring is off (monitorFilesChange is NO in Setting.ini)\n";
+    std::cerr << "running; Ctrl-C stops" << std::endl;
     return 0;
   }
 
-  void stop(CliContext& ctx) override {
-    Engine& engine = ctx.engine();
-    engine.state().ProgramRunning = false;
-    engine.changeMonitor().stop();
-    engine.indexSaver().flush();
-    // The next start reads again only what was written after this moment.
-    engine.settings().set("ExitTime", std::to_string(nowDosDateTime()));
+  void stop(CliContext&) override {
+    if (!sequence_) return;
+    sequence_->shutDown();
+    sequence_.reset();
   }
 
 private:
   bool on_ = false;
+  std::unique_ptr<StartupSequence> sequence_;
 };
 
 const DaemonRoleRegistration registration([]() -> std::unique_ptr<DaemonRole> {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "changes/MonitorSwitch.h"
 #include "index/ScopeWalk.h"
 #include "lan/LanService.h"
 #include "platform/MountTable.h"
@@ -36,10 +35,8 @@ Engine::Engine(const EngineOptions& options)
 Engine::~Engine() {
   state_.ProgramRunning = false;
   lan_->stop();
-  if (notifier_) notifier_->stop();
-  changeMonitor_.stop();
+  stopChangeMonitoring();
   catalogue_.stopLoading();
-  if (indexLoader_.joinable()) indexLoader_.join();
 }
 
 }  // namespace morvane
@@ -62,48 +59,18 @@ void Engine::wireSearchPasses(TSearchClass& worker) {
 
 namespace morvane {
 
-void Engine::loadCatalogue(CatalogueListener* listener) {
-  catalogue_.LoadCatalogue(catalogueDrives(options_.drives), listener);
-}
+std::vector<DriveMount> Engine::drives() const { return catalogueDrives(options_.drives); }
+
+void Engine::loadCatalogue(CatalogueListener* listener) { catalogue_.LoadCatalogue(drives(), listener); }
 
 void Engine::loadStoredIndex() { indexStore_.LoadIndex(state_); }
-
-void Engine::startLoadingCatalogue(std::shared_ptr<CatalogueListener> status) {
-  catalogue_.stopLoading();  // a listener in use is never replaced under a running load
-  catalogueStatus_ = std::move(status);
-  catalogue_.startLoading(catalogueDrives(options_.drives), catalogueStatus_.get(),
-                          [this] { runCheckWhenReady(); });
-}
-
-void Engine::startLoadingStoredIndex() {
-  readMonitorFilesChange(settings_, state_);
-  if (!indexStore_.storedIndexExists()) {
-    state_.IndexLoaded = true;
-    return;
-  }
-  if (!state_.ChangeMonitoringOn) return;
-  if (indexLoader_.joinable()) return;
-  indexLoader_ = std::jthread([this] {
-    loadStoredIndex();
-    if (state_.IndexLoaded) runCheckWhenReady();
-  });
-}
-
-void Engine::runCheckWhenReady() {
-  {
-    std::lock_guard lock(startupMutex_);
-    if (checkStarted_ || !state_.CatalogueLoaded || !state_.IndexLoaded) return;
-    checkStarted_ = true;
-  }
-  checkIndex(true);
-}
 
 std::string Engine::readContent(const std::string& path) { return extractor_.ReadFileContent(path); }
 
 IndexSettings& Engine::indexSettings() {
   std::call_once(indexSettingsLoaded_, [this] {
     std::vector<std::string> roots;
-    for (const auto& d : catalogueDrives(options_.drives)) roots.push_back(d.root);
+    for (const auto& d : drives()) roots.push_back(d.root);
     indexSettings_.loadSetting(roots);
   });
   return indexSettings_;
@@ -141,12 +108,17 @@ namespace morvane {
 
 bool Engine::startChangeMonitoring(std::string* error) {
   std::vector<std::string> roots;
-  for (const auto& d : catalogueDrives(options_.drives)) roots.push_back(d.root);
+  for (const auto& d : drives()) roots.push_back(d.root);
   if (notifier_) notifier_->stop();
   notifier_ = startChangeNotifier(changeQueue_, roots, error);
   if (!notifier_) return false;
   changeMonitor_.start(changeQueue_);
   return true;
+}
+
+void Engine::stopChangeMonitoring() {
+  if (notifier_) notifier_->stop();
+  changeMonitor_.stop();
 }
 
 CheckResult Engine::recheckIndexAgainstDisk(int32_t since) {

@@ -14,6 +14,7 @@
 #include "index/WordIndex.h"
 #include "extract/ContentExtractor.h"
 #include "platform/ChangeNotifier.h"
+#include "platform/MountTable.h"
 
 #include <memory>
 #include <mutex>
@@ -59,18 +60,12 @@ public:
   // The LAN peer (presence, shares, transport); its thread starts with lan().start().
   lan::LanService& lan() { return *lan_; }
 
-  // Start-up steps, each on the calling thread. The catalogue of the configured drives (or
-  // $MORVANE_DRIVES, or the local disks); the stored word index; the check that brings the
+  // The catalogued drives: the configured ones, else $MORVANE_DRIVES, else the local disks.
+  std::vector<DriveMount> drives() const;
+  // Start-up steps, each on the calling thread (StartupSequence runs them in the program's
+  // order): the catalogue of drives(); the stored word index; the check that brings the
   // loaded index up to date with the catalogue (`write`: store what it changed).
   void loadCatalogue(CatalogueListener* listener = nullptr);
-  // The same steps on their own threads, as the window's start-up runs them. The check runs
-  // once, as soon as both the catalogue and the stored index are in, whichever comes last (so a
-  // catalogue that loads before the index still gets its check). `status` receives the
-  // catalogue's progress texts on the catalogue thread; the engine keeps it until it ends.
-  void startLoadingCatalogue(std::shared_ptr<CatalogueListener> status);
-  // Reads "monitorFilesChange"; without a stored index there is nothing to load and the index
-  // counts as loaded; with change monitoring off the stored index is not loaded.
-  void startLoadingStoredIndex();
   void loadStoredIndex();
   // `rereadChanged` false: files written since the last exit keep their stored words (a
   // one-shot search reads the index as stored instead of re-reading every changed file).
@@ -85,6 +80,8 @@ public:
   // Starts the change notifier on the catalogued drives and the monitor thread that applies
   // what it reports. False, with the reason in *error, when no notifier can be started.
   bool startChangeMonitoring(std::string* error);
+  // Stops the notifier and the monitor thread; changes still queued are not applied.
+  void stopChangeMonitoring();
   const char* changeMechanism() const { return notifier_ ? notifier_->mechanism() : ""; }
   // Checks the index against the disk (the scope folders walked now) after change reports
   // were lost; files written after `since` (-1: all) are read again.
@@ -120,11 +117,6 @@ private:
   // The text of a file as the index reads it; every index reader goes through here.
   std::string readContent(const std::string& path);
 
-  void runCheckWhenReady();
-  std::mutex startupMutex_;
-  bool checkStarted_ = false;
-  std::shared_ptr<CatalogueListener> catalogueStatus_;
-  std::jthread indexLoader_;
   // Last: it sends its logout through the members above when it stops.
   std::unique_ptr<lan::LanService> lan_;
 };

@@ -2,6 +2,8 @@
 #include "app/TPleaseCreateIndexForm.h"
 #include "search/ui/ResultListModel.h"
 #include "search/ui/TFilterForm.h"
+#include "support/RealProgram.h"
+#include "support/StoredIndex.h"
 #include "support/TempDir.h"
 #include "support/UiProgram.h"
 
@@ -64,21 +66,42 @@ TEST(MainWindow, LayoutCaptionsAndHiddenLanTabs) {
   EXPECT_EQ(f.statusPanel(0)->width(), 220);
 }
 
-TEST(MainWindow, StartUpRunsItsStepsInOrderAndOpensIndexSettingsOnTheFirstRunOnly) {
+TEST(MainWindow, StartUpRunsTheEnginesSequenceAndOpensIndexSettingsOnTheFirstRunOnly) {
   TempDir home;
   FixtureTree tree;
-  const std::vector<std::string> firstRun = {"worker", "catalogue", "monitorSwitch", "network", "monitor",
-                                             "scope", "storedIndex", "indexSettings"};
+  const std::vector<std::string> firstRun = {"worker", "network", "indexSettings"};
   for (int run = 0; run < 2; ++run) {
     UiProgram program(home.path(), tree.root());
     program.form->show();
+    const RunState& state = program.engine.state();
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.steps.size() >= firstRun.size() - run; }, 10000));
+    // No index is stored, so the stored index counts as loaded at once and there is no check.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.IndexLoaded && state.CatalogueLoaded; }, 10000)) << "run " << run;
     QTest::qWait(100);
     std::vector<std::string> expected = firstRun;
     if (run == 1) expected.pop_back();
     EXPECT_EQ(program.steps, expected) << "run " << run;
     EXPECT_TRUE(program.engine.settings().get("theFirstTimeRunProgram").has_value());
+    EXPECT_TRUE(state.CatalogueLoaded && state.IndexLoaded && state.ChangeMonitoringOn) << "run " << run;
+    EXPECT_STRNE(program.engine.changeMechanism(), "") << "the window follows file changes";
   }
+}
+
+// The real program: once started, the window follows what happens on the disk.
+TEST(MainWindow, TheRunningWindowFindsNewFilesByNameAndByContent) {
+  TempDir home;
+  TempDir drive;
+  drive.write("w/a.txt", "alpha");
+  test::buildStoredIndex(test::RealProgram::optionsFor(home.path(), drive.path()), drive.file("w"), {".txt"});
+  test::RealProgram program(home.path(), drive.path());
+  ASSERT_TRUE(program.start());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.engine.state().IndexCheckDone.load(); }, 20000));
+  const std::string fresh = drive.write("w/freshzebra.txt", "zebra crossing");
+  const std::vector<std::string> found{fresh};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.search(TMainForm::kFileNameMode, "freshzebra") == found; }, 10000))
+      << "a name search in the running window finds the new file";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return program.contentSearch("zebra") == found; }, 10000))
+      << "a content search in the running window finds the saved words";
 }
 
 TEST(MainWindow, TypingListsThePublishedRowsAndEmptyingTheBoxClearsThem) {

@@ -2,6 +2,7 @@
 #include "base/Text.h"
 #include "changes/ChangeRecord.h"
 #include "changes/ChangeMonitor.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -120,16 +121,7 @@ void writeFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Waits for a condition that a notifier report makes true; a missing report fails the test
-// after a generous deadline rather than hanging it.
-template <class Pred>
-bool eventually(Pred pred) {
-  for (int i = 0; i < 1000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return pred();
-}
+using test::eventually;
 
 TEST(ChangeMonitor, RealFileOperationsReachTheIndex) {
   Watched w(Files{{"w/a.txt", "alpha"}});

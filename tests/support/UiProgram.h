@@ -1,8 +1,9 @@
 #pragma once
 
-// The real window objects on a temporary home, with small real searches over a fixture tree in
-// place of the catalogue and the word index: a name pass that walks the tree and a content pass
-// over words read from its files before the window starts.
+// The real window objects on a temporary home running the engine's real start-up on a fixture
+// tree as the only drive, with small real searches over that tree in place of the catalogue and
+// the word index: a name pass that walks the tree and a content pass over words read from its
+// files before the window starts.
 
 #include "base/DosDateTime.h"
 #include "engine/Engine.h"
@@ -110,7 +111,7 @@ struct FixtureTree {
 // One start of the program: engine on `home`, the window with the fixture searches.
 struct UiProgram {
   Engine engine;
-  std::vector<std::string> steps;  // start-up steps in the order they ran
+  std::vector<std::string> steps;  // the window's own start-up steps in the order they ran
   bool indexEmpty = false;
   std::unique_ptr<TMainForm> form;
 
@@ -131,19 +132,7 @@ struct UiProgram {
       worker->setFolderNamePass(fixtureNamePass(roots, true));
       return worker;
     };
-    hooks.loadCatalogue = [this](TMainForm& f) {
-      steps.push_back("catalogue");
-      engine.state().CatalogueLoaded = true;
-      f.showFileInfoLoad("Ready", true);
-    };
-    hooks.readMonitorSwitch = [this] { steps.push_back("monitorSwitch"); };
     hooks.applyNetworkStatus = [this](TMainForm&) { steps.push_back("network"); };
-    hooks.startMonitor = [this] { steps.push_back("monitor"); };
-    hooks.loadIndexScope = [this] { steps.push_back("scope"); };
-    hooks.loadStoredIndex = [this] {
-      steps.push_back("storedIndex");
-      engine.state().IndexLoaded = true;
-    };
     hooks.showIndexSettings = [this] { steps.push_back("indexSettings"); };
     hooks.indexIsEmpty = [this] { return indexEmpty; };
     if (adjust) adjust(hooks);

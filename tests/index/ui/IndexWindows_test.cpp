@@ -1,6 +1,5 @@
 // The index windows on a real program (engine, catalogue, builder, word index) over a fixture
-// drive on a temporary home. Networking stays off: "NetworkStatus" is "Off" and the LAN step
-// does nothing.
+// drive on a temporary home.
 
 #include "base/SettingsFile.h"
 #include "app/MainFormHooks.h"
@@ -8,7 +7,7 @@
 #include "index/ui/TSettingForm.h"
 #include "search/ui/ResultListModel.h"
 #include "support/TempDir.h"
-#include "support/UiProgram.h"
+#include "support/RealProgram.h"
 
 #include <QDropEvent>
 #include <QInputDialog>
@@ -28,49 +27,7 @@ namespace {
 
 using test::TempDir;
 
-std::string networkOff(const std::string& home) {
-  SettingsFile(home + "/Setting.ini").set("NetworkStatus", "Off");
-  return home;
-}
-
-struct IndexProgram {
-  Engine engine;
-  std::unique_ptr<TMainForm> form;
-
-  IndexProgram(const std::string& home, const std::string& drive)
-      : engine(EngineOptions{networkOff(home), home + "/data", {drive}}) {
-    test::uiApp();
-    MainFormHooks hooks = defaultMainFormHooks(engine);
-    hooks.computerName = "testpc";
-    hooks.applyNetworkStatus = {};  // never the machine's network
-    form = std::make_unique<TMainForm>(engine, std::move(hooks));
-  }
-
-  bool start() {
-    QSignalSpy ready(form.get(), &TMainForm::catalogueReady);
-    form->show();
-    if (!ready.wait(20000)) return false;
-    if (engine.settings().get("NetworkStatus") != "Off") return false;
-    return QTest::qWaitFor([&] { return form->fileNameButton()->isChecked() || form->contentButton()->isChecked(); },
-                           10000);
-  }
-  TSettingForm& settings() { return *form->indexSettingForm(); }
-  TCreatIndexForm& progress() { return *form->creatIndexForm(); }
-  QString mainStatus() const { return form->statusPanel(0)->text(); }
-
-  // Content search: types `text` and waits for its published set.
-  std::vector<std::string> contentSearch(const QString& text) {
-    form->SetSearchMode(TMainForm::kContentMode);
-    form->searchBox()->clear();
-    QSignalSpy published(form.get(), &TMainForm::resultsPublished);
-    QTest::keyClicks(form->searchBox(), text);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !published.isEmpty() && !engine.state().SearchRunning; }, 10000));
-    QTest::qWait(50);
-    std::vector<std::string> paths = form->resultModel()->paths();
-    std::sort(paths.begin(), paths.end());
-    return paths;
-  }
-};
+using IndexProgram = test::RealProgram;
 
 // The item of the scope tree for `names` below the first drive, opening each level as a user does.
 QTreeWidgetItem* openTo(TSettingForm& f, const std::vector<std::string>& names) {

@@ -1,0 +1,20 @@
+#include "support/StoredIndex.h"
+
+namespace morvane::test {
+
+void buildStoredIndex(const EngineOptions& options, const std::string& folder,
+                      const std::vector<std::string>& types) {
+  Engine engine(options);
+  engine.state().ProgramRunning = true;
+  IndexScopeTree tree;
+  std::vector<std::string> roots;
+  for (const auto& drive : engine.drives()) roots.push_back(drive.root);
+  tree.checkFolder(folder, roots);
+  engine.indexSettings().setTree(tree);
+  engine.indexSettings().setIndexFileTypes(types);
+  engine.loadCatalogue();
+  engine.indexBuilder().StartCreatIndex(engine.indexScope());
+  engine.indexBuilder().wait();
+}
+
+}  // namespace morvane::test

@@ -1,7 +1,10 @@
 // libFuzzer target for everything that reads a received datagram: the wire check, command
 // lookup, field lookup and unescaping, and the whole receive path of a peer (queue, duplicate
 // filter, presence handlers) with networking off so that nothing is sent.
-#include "engine/Engine.h"
+#include "base/DataFolders.h"
+#include "base/DebugLog.h"
+#include "base/RunState.h"
+#include "base/SettingsFile.h"
 #include "lan/LanCommand.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
@@ -10,14 +13,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 namespace {
 
-morvane::Engine* engine = nullptr;
+// The peer's folders, settings, log and run state, as the program would hand them over.
+struct FuzzPeer {
+  explicit FuzzPeer(const std::string& base)
+      : folders(base + "/home", base + "/data"),
+        settings(folders.settingsFilePath()),
+        log(folders.debugLogPath()),
+        lan(morvane::lan::LanDeps{settings, folders, log, state}) {}
+
+  morvane::RunState state;
+  morvane::DataFolders folders;
+  morvane::SettingsFile settings;
+  morvane::DebugLog log;
+  morvane::lan::LanService lan;
+};
+
+morvane::lan::LanService* peer = nullptr;
 
 const char* const kFields[] = {"IP", "UserName", "Status", "HardCode", "HardcodeAndPcName",
                                "ExactTime", "ShareFileName", "ShareFileText", ""};
@@ -26,14 +43,14 @@ const char* const kFields[] = {"IP", "UserName", "Status", "HardCode", "Hardcode
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string base = std::filesystem::temp_directory_path() / ("morvane-fuzz-" + std::to_string(::getpid()));
-  static morvane::Engine e(morvane::EngineOptions{base + "/home", base + "/data", {}});
+  static FuzzPeer p(base);
   morvane::lan::LanOptions options;
   options.pcName = "fuzz";
   options.myIp = "192.0.2.1";
-  e.lan().configure(options);
-  e.state().ProgramRunning = true;
-  e.lan().start();
-  engine = &e;
+  p.lan.configure(options);
+  p.state.ProgramRunning = true;
+  p.lan.start();
+  peer = &p.lan;
   return 0;
 }
 
@@ -57,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (command != LanCommand::None && bytes.find(commandText(command)) == std::string_view::npos)
     std::abort();
 
-  engine->lan().receiveDatagram(bytes, 0xC0000202);
-  engine->lan().dispatchPending();
-  if (engine->lan().rows().size() > PeerList::kMaxRows) std::abort();
+  peer->receiveDatagram(bytes, 0xC0000202);
+  peer->dispatchPending();
+  if (peer->rows().size() > PeerList::kMaxRows) std::abort();
   return 0;
 }

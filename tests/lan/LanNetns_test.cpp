@@ -1,9 +1,9 @@
 // LAN peers on separate hosts: each host is a network namespace with its own adapter(s) on a
 // bridge that lives in a namespace of its own, addressed in the 192.0.2.0/24 test range. No
 // traffic leaves these namespaces. Needs root; skipped otherwise.
-#include "engine/Engine.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
+#include "support/LanPeer.h"
 #include "support/NetnsLab.h"
 #include "support/TempDir.h"
 
@@ -49,19 +49,17 @@ void inNamespace(const std::string& ns, const std::function<void()>& work) {
 
 using Lab = test::NetnsLab;
 
-// One real peer: an engine whose LAN thread, sockets and adapter table live in a host
-// namespace.
-struct Peer {
-  Peer(Lab& lab, int n, const std::string& name) {
-    engine = std::make_unique<Engine>(EngineOptions{dir.path() + "/home", dir.path() + "/data", {}});
-    LanOptions options;
-    options.pcName = name;
-    options.machineIdFile = dir.write("machine-id", "machine of " + name + "\n");
-    engine->lan().configure(options);
-    engine->state().ProgramRunning = true;
-    inNamespace(lab.host(n), [&] { engine->lan().start(); });
+LanOptions named(const std::string& name) {
+  LanOptions options;
+  options.pcName = name;
+  return options;
+}
+
+// One real peer whose LAN thread, sockets and adapter table live in a host namespace.
+struct Peer : test::LanPeer {
+  Peer(Lab& lab, int n, const std::string& name) : LanPeer(named(name)) {
+    inNamespace(lab.host(n), [&] { lan().start(); });
   }
-  LanService& lan() { return engine->lan(); }
   bool join() { return lan().networkOn() == LanService::NetworkOnResult::On; }
 
   // The row of the peer called `name`, if listed.
@@ -71,9 +69,6 @@ struct Peer {
       if (rows[i].name == name) return rows[i];
     return std::nullopt;
   }
-
-  TempDir dir;
-  std::unique_ptr<Engine> engine;
 };
 
 // Polls `condition` until it holds or `limit` has passed; returns the time it took, or
@@ -97,7 +92,7 @@ protected:
     ASSERT_TRUE(lab_->ok()) << "cannot create the bridge namespace";
   }
   void TearDown() override {
-    peers_.clear();  // engines stop before their namespaces go
+    peers_.clear();  // peers stop before their namespaces go
     lab_.reset();
   }
   Peer& addPeer(int n, const std::string& name) {
@@ -141,7 +136,7 @@ TEST_F(LanNetns, PeersListEachOtherAndFollowStateSharesAndLogout) {
   // State changes propagate; sharing makes the idle state 5.
   c.lan().setMyStatus(3);
   EXPECT_TRUE(waitFor(2s, [&] { return a.row("charlie")->state == 3 && b.row("charlie")->state == 3; }));
-  c.lan().saveShareSetting({}, {c.dir.path()});
+  c.lan().saveShareSetting({}, {c.dir().path()});
   EXPECT_EQ(c.lan().MyStatus(), 3);  // a busy state is kept by Save
   c.lan().setMyStatus(1);
   EXPECT_EQ(c.lan().MyStatus(), 5);
@@ -158,7 +153,7 @@ TEST_F(LanNetns, PeersListEachOtherAndFollowStateSharesAndLogout) {
   b.lan().networkOff();
   EXPECT_TRUE(waitFor(3s, [&] { return !a.row("bravo") && !c.row("bravo"); }));
   EXPECT_EQ(b.lan().rows().size(), 1u);
-  EXPECT_EQ(b.engine->settings().get("NetworkStatus"), "Off");
+  EXPECT_EQ(b.settings().get("NetworkStatus"), "Off");
 }
 
 TEST_F(LanNetns, AHostWithTwoAdaptersIsHandledOnce) {
@@ -210,12 +205,12 @@ TEST_F(LanNetns, StoredStatusAndPortCheckDecideWhetherNetworkingStarts) {
   for (const auto& c : cases) {
     a.lan().networkOff();
     if (c.stored)
-      a.engine->settings().set("NetworkStatus", *c.stored);
+      a.settings().set("NetworkStatus", *c.stored);
     else
-      a.engine->settings().write("NetworkStatus", "NetworkStatus", "");
+      a.settings().write("NetworkStatus", "NetworkStatus", "");
     a.lan().applyStoredNetworkStatus();
     EXPECT_EQ(a.lan().networkIsOn(), c.on) << c.stored.value_or("(missing)");
-    EXPECT_EQ(a.engine->settings().get("NetworkStatus"), c.on ? "ON" : "Off");
+    EXPECT_EQ(a.settings().get("NetworkStatus"), c.on ? "ON" : "Off");
   }
 
   // Another program holding the TCP port keeps networking off with only this computer's row;
@@ -372,7 +367,7 @@ TEST_F(LanNetns, AFloodFromOneHostLeavesRealPeersListedAndMemoryBounded) {
   EXPECT_GT(stats.junk, 0u);
   EXPECT_GT(stats.queue.dropped, 0u);
   // The overflow is logged, once per overflow rather than once per dropped message.
-  std::string log = test::readFile(a.engine->log().path());
+  std::string log = test::readFile(a.log().path());
   EXPECT_NE(log.find("LAN message queue full"), std::string::npos);
   EXPECT_LT(log.size(), 4096u);
   EXPECT_LE(stats.queue.peakBytes, LanMessageQueue::Limits{}.totalBytes);

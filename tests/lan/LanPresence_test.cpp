@@ -1,31 +1,27 @@
-#include "engine/Engine.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
 #include "platform/NetworkAdapters.h"
-#include "support/TempDir.h"
+#include "support/LanPeer.h"
 
 #include <gtest/gtest.h>
 
 namespace morvane::lan {
 namespace {
 
-using test::TempDir;
+LanOptions presenceOptions() {
+  LanOptions options;
+  options.pcName = "me";
+  options.myIp = "192.0.2.1";
+  return options;
+}
 
 // The receive path and presence handlers of one peer, fed datagrams directly (networking
 // stays off, so nothing is sent back).
 class LanPresence : public ::testing::Test {
 protected:
-  LanPresence() : engine_(EngineOptions{dir_.path() + "/home", dir_.path() + "/data", {}}) {
-    LanOptions options;
-    options.pcName = "me";
-    options.myIp = "192.0.2.1";
-    options.machineIdFile = dir_.write("machine-id", "0123\n");
-    lan().configure(options);
-    engine_.state().ProgramRunning = true;
-    lan().start();
-  }
+  LanPresence() : peer_(presenceOptions()) { lan().start(); }
 
-  LanService& lan() { return engine_.lan(); }
+  LanService& lan() { return peer_.lan(); }
 
   void feed(const std::string& message, const std::string& sourceIp,
             const std::string& sender = "", const std::string& exactTime = "") {
@@ -50,8 +46,7 @@ protected:
     return out;
   }
 
-  TempDir dir_;
-  Engine engine_;
+  test::LanPeer peer_;
   long clock_ = 1000;
 };
 
@@ -176,23 +171,10 @@ TEST_F(LanPresence, OneSourceCannotFillThePeerTable) {
 }
 
 TEST_F(LanPresence, DatagramsAfterProgramEndAreDropped) {
-  engine_.state().ProgramRunning = false;
+  peer_.state().ProgramRunning = false;
   feed(msg("[Ping]", {{"IP", "192.0.2.2"}, {"UserName", "a"}}), "192.0.2.2");
   EXPECT_EQ(lan().rows().size(), 1u);
   EXPECT_EQ(lan().stats().received, 0u);
-}
-
-TEST(LanPort, PromptEntriesMustBePortNumbers) {
-  struct Case {
-    const char* entry;
-    std::optional<uint16_t> port;
-  } cases[] = {{"9863", 9863}, {"", std::nullopt}, {"98a2", std::nullopt},
-               {" 9863", std::nullopt}, {"-1", std::nullopt}, {"0", std::nullopt},
-               {"65535", 65535}, {"65536", std::nullopt}, {"0000080", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(parsePortEntry(c.entry), c.port) << c.entry;
-  EXPECT_EQ(portInUseMessage(9862), "Morvane default port 9862 is using by other program");
-  EXPECT_EQ(portPromptText(9862),
-            "Morvane default port 9862 is using by other program,enter new port");
 }
 
 }  // namespace

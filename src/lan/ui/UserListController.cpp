@@ -1,5 +1,6 @@
 #include "lan/ui/UserListController.h"
 
+#include "lan/PortPrompt.h"
 #include "lan/ui/LanStateIcons.h"
 
 #include <QEvent>

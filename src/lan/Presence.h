@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace morvane::lan {
+
+class LanNotices;
+class LanSender;
+class LanThread;
+class LocalIdentity;
+class PeerTable;
+class ShareLists;
+struct LanOptions;
+struct ReceivedMessage;
+
+// What presence works with; each must outlive it.
+struct PresenceDeps {
+  const LanOptions& options;
+  LocalIdentity& identity;
+  PeerTable& rows;
+  LanSender& sender;
+  LanThread& thread;  // the ping timer
+  const ShareLists& shares;
+  const LanNotices& notices;
+};
+
+// Presence: who is on the network and in which state. Keeps the peer rows from [NewUser],
+// [MyInfo], [Ping], [StateChange], [UserOffline] and [ShareSetting], drops peers not heard
+// within a presence window, and announces this computer the same way.
+//
+// A peer is who it is heard from: a row is created only for a unicast IPv4 address, and a
+// datagram source can create only a few rows. Used on the LAN thread only.
+class Presence {
+public:
+  explicit Presence(PresenceDeps deps) : deps_(deps) {}
+  Presence(const Presence&) = delete;
+  Presence& operator=(const Presence&) = delete;
+
+  // Handles a presence command; false for any other command.
+  bool receive(const ReceivedMessage& message);
+
+  void brocastLogin();
+  void brocastLogout();
+  void brocdcastPing();
+  void brocastMyState();
+  void BrocastShareSetting();
+  void sendMyInfo(const std::string& ip);
+  void checkOnlineOrNot();
+  // A new state; idle (1 or 5) becomes 5 while something is shared, else 1. Shown and
+  // broadcast only while networking is on.
+  void setMyStatus(int stateNum);
+
+  size_t heardPeers() const { return heardPeers_.size(); }
+  // Readable from any thread.
+  uint64_t rowsRefused() const { return refused_.load(); }
+
+private:
+  void receiveNewUser(const ReceivedMessage& message);
+  void receiveMyInfo(const ReceivedMessage& message);
+  void receivePing(const ReceivedMessage& message);
+  void receiveStateChange(const ReceivedMessage& message);
+  void receiveUserOffline(const ReceivedMessage& message);
+  void receiveShareSetting(const ReceivedMessage& message);
+
+  PresenceDeps deps_;
+  // The peers heard since the last presence check.
+  std::set<std::string> heardPeers_;
+  std::atomic<uint64_t> refused_{0};
+};
+
+}  // namespace morvane::lan

@@ -444,10 +444,9 @@ void TMainForm::GoSearch() {
     const QString text = Edit1->text();
     const std::string query = text.toStdString();
     if (me && me->checkState(0) == Qt::Checked && !trimQuery(query).empty()) {
-      const RunState& state = engine_.state();
-      if (state.ContentSearchOn && state.IndexLoaded && hooks_.indexIsEmpty && hooks_.indexIsEmpty())
+      if (searchSources_.content && engine_.state().IndexLoaded && hooks_.indexIsEmpty && hooks_.indexIsEmpty())
         prompt_->showPrompt();
-      if (worker_) lastRequest_ = worker_->goSearch(query, filters_);
+      if (worker_) lastRequest_ = worker_->goSearch(query, filters_, searchSources_);
     } else {
       // An emptied box (or this computer unchecked) must not be refilled by a search that was
       // asked for earlier: it is dropped, not left to publish.
@@ -461,20 +460,15 @@ void TMainForm::GoSearch() {
 }
 
 void TMainForm::SetSearchMode(int mode) {
-  RunState& state = engine_.state();
   if (mode == kContentMode) {
-    state.ContentSearchOn = true;
-    state.FileNameSearchOn = false;
-    state.FolderNameSearchOn = false;
+    searchSources_ = SearchSources::contentOnly();
     engine_.settings().set("SearchMode", "FileContent");
   } else if (mode == kFileNameMode) {
-    state.ContentSearchOn = false;
-    state.FileNameSearchOn = true;
-    state.FolderNameSearchOn = true;
+    searchSources_ = SearchSources::names();
     engine_.settings().set("SearchMode", "FileName");
   }
-  ToolButton5->setChecked(state.ContentSearchOn);
-  ToolButton4->setChecked(state.FileNameSearchOn);
+  ToolButton5->setChecked(searchSources_.content);
+  ToolButton4->setChecked(searchSources_.fileNames);
   GoSearch();
 }
 
@@ -558,7 +552,7 @@ void TMainForm::buildIndexForms() {
           [this] { creatForm_->startCreatIndex(engine_.indexSettings().scope()); });
   // The builder tests every file it reads against the words in the search box.
   connect(this, &TMainForm::searchTextChanged, this, [this](const QString& text) {
-    engine_.indexBuilder().UserInputChange(text.toStdString(), engine_.state().ContentSearchOn);
+    engine_.indexBuilder().UserInputChange(text.toStdString(), searchSources_.content);
   });
   connect(this, &TMainForm::filesDropped, this,
           [this](const QStringList& paths) { addDroppedFilesToIndex(this, engine_.changeMonitor(), paths); });

@@ -3,6 +3,7 @@
 #include "app/MainFormHooks.h"
 #include "search/FilterState.h"
 #include "search/ResultSet.h"
+#include "search/SearchSources.h"
 
 #include <QMainWindow>
 
@@ -52,7 +53,7 @@ public:
 
   // Asks for a new result set for the search box text (or empties the list).
   void GoSearch();
-  // Sets the mode flags, stores "SearchMode" and searches again.
+  // Sets the current mode, stores "SearchMode" and searches again.
   void SetSearchMode(int mode);
   // Applies the stored "SearchMode" ("FileContent": content, anything else: file names).
   void restoreSearchMode();
@@ -95,6 +96,8 @@ public:
   QMenu* trayMenu() const { return PopupMenu1; }
   QMenu* helpMenu() const { return PopupMenu7; }
   TSearchClass* searchWorker() const { return worker_.get(); }
+  // What the current mode searches; nothing until the stored mode is applied.
+  SearchSources searchSources() const { return searchSources_; }
   FilterState& filters() { return filters_; }
   const QString& computerName() const { return MyPcName; }
 
@@ -153,6 +156,7 @@ private:
   std::unique_ptr<TSearchClass> worker_;
   std::unique_ptr<StartupSequence> startup_;
   uint64_t lastRequest_ = 0;
+  SearchSources searchSources_;
   bool exiting_ = false;
   bool shownOnce_ = false;
   std::optional<int> storedViewerHeight_;

@@ -77,9 +77,7 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
 
   const bool names = o.mode == "name" || o.mode == "both";
   const bool content = o.mode == "content" || o.mode == "both";
-  state.FileNameSearchOn = names;
-  state.FolderNameSearchOn = names;
-  state.ContentSearchOn = content;
+  const SearchSources sources{content, names, names};
   if (names || content) engine.loadCatalogue();
   if (content) {
     engine.loadStoredIndex();
@@ -91,11 +89,11 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   SearchEvents quiet;
   TSearchClass worker(state, quiet);
   engine.wireSearchPasses(worker);
-  ResultSetPtr set = worker.runNow(o.query, filters);
+  ResultSetPtr set = worker.runNow(o.query, filters, sources);
   std::vector<double> times;
   for (int i = 0; i < o.repeat; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    set = worker.runNow(o.query, filters);
+    set = worker.runNow(o.query, filters, sources);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::vector<FileDataRecord> rows = set ? set->rows : std::vector<FileDataRecord>{};

@@ -1,8 +1,6 @@
 #include "index/IndexBuilder.h"
-#include "base/FileIO.h"
 
-#include "base/SettingsFile.h"
-#include "base/Text.h"
+#include "base/FileIO.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -11,13 +9,8 @@
 #include <chrono>
 
 namespace morvane {
-namespace {
 
-constexpr const char* kRecordSection = "CurrentIndexFiles";
-
-}  // namespace
-
-IndexBuilder::IndexBuilder(IndexBuilderDeps deps) : deps_(std::move(deps)) {}
+IndexBuilder::IndexBuilder(IndexBuilderDeps deps) : deps_(std::move(deps)), record_(deps_.settings) {}
 
 IndexBuilder::~IndexBuilder() {
   if (worker_.joinable()) worker_.join();
@@ -142,7 +135,7 @@ void IndexBuilder::runResume() {
       return;
     }
   }
-  const std::string recorded = deps_.settings.read(kRecordSection, kRecordSection).value_or("");
+  const std::string recorded = record_.pausedPath();
   size_t count, p;
   {
     auto lock = deps_.index.readLock();
@@ -223,48 +216,16 @@ void IndexBuilder::AddWordToWordArr(const std::string& FilePath, FileNumber File
 }
 
 void IndexBuilder::enterWords(const std::vector<std::string>& words, FileNumber n) {
-  const bool matching = SearchWhileIndexing.load();
-  std::shared_ptr<const std::vector<std::string>> search;
-  if (matching) {
-    std::lock_guard lock(searchMutex_);
-    search = IndexSearchWords_;
-  }
-  const size_t searchCount = search ? search->size() : 0;
-  std::string matchWords;
-  size_t found = 0;
-  bool prefixFound = false;
+  const LiveMatch::Words search = liveMatch_.words();
+  size_t entered = 0;
   for (const std::string& w : words) {
     if (IndexCancel) break;
-    if (matching && searchCount > 0) {
-      for (size_t k = 0; k < searchCount; ++k) {
-        const std::string& s = (*search)[k];
-        if (k + 1 == searchCount) {
-          if (w.starts_with(s)) {
-            matchWords += w + ",";
-            if (!prefixFound) ++found;
-            prefixFound = true;
-          }
-        } else if (w == s) {
-          matchWords += w + "    ";
-          ++found;
-        }
-      }
-    }
     deps_.index.addFile(w, n);
+    ++entered;
   }
-  if (!matching || searchCount == 0 || found != searchCount || matchWords.empty()) return;
-  if (matchWords.back() == ',') matchWords.pop_back();
-  FileDataRecord row;
-  {
-    auto lock = deps_.index.readLock();
-    row.filePath = std::string(deps_.index.filePath(n));
-    const FileIndexInfoRecord info = deps_.index.fileInfo(n);
-    row.Size1 = info.fileSize;
-    row.FileDate1 = info.fileDate;
-  }
-  row.WordStr = std::move(matchWords);
-  row.RecordType = kContentRow;
-  (listener_ ? listener_ : &noListener_)->buildMatch(row);
+  // A file stopped half way is matched on the words it entered.
+  if (auto row = LiveMatch::row(search, std::span(words).first(entered), deps_.index, n))
+    (listener_ ? listener_ : &noListener_)->buildMatch(*row);
 }
 
 void IndexBuilder::endPass() {
@@ -277,11 +238,9 @@ void IndexBuilder::endPass() {
 void IndexBuilder::onPaused() {
   const std::string now = localDateTimeText();
   text(BuildTextTarget::MainStatus, "       Index Pause");
-  text(BuildTextTarget::StatusLine, "Index Pause at " + now);
-  deps_.settings.write(kRecordSection, kRecordSection, currentPath_);
-  if (auto percent = progressPercent(current_, total_))
-    deps_.settings.write(kRecordSection, "Progress", std::to_string(*percent));
-  deps_.settings.write(kRecordSection, "Time", now);
+  text(BuildTextTarget::StatusLine, ResumeRecord::pauseStatusLine(now));
+  // The builder has no message for an unwritable settings file; the saved words stand either way.
+  (void)record_.recordPause(currentPath_, progressPercent(current_, total_), now);
   BuildListener& l = listener_ ? *listener_ : noListener_;
   l.pauseEnabled(true);
   l.buildPaused();
@@ -289,7 +248,7 @@ void IndexBuilder::onPaused() {
 
 void IndexBuilder::onComplete() {
   text(BuildTextTarget::MainStatus, "Index OK");
-  deps_.settings.write(kRecordSection, kRecordSection, "");
+  (void)record_.clear();  // as in onPaused: no message for an unwritable settings file
   (listener_ ? listener_ : &noListener_)->buildComplete();
 }
 
@@ -300,40 +259,17 @@ void IndexBuilder::Pause() {
 
 void IndexBuilder::Stop() {
   IndexingRunning = false;
-  deps_.settings.write(kRecordSection, kRecordSection, "");
+  (void)record_.clear();  // as in onPaused
   text(BuildTextTarget::MainStatus, "Index Stop");
   // Last, so that what the ending pass reports follows "Index Stop".
   IndexCancel = true;
 }
 
-void IndexBuilder::UserInputChange(const std::string& input, bool contentSearchOn) {
-  std::string t = input;
-  const size_t a = t.find_first_not_of(" \t\r\n");
-  t = a == std::string::npos ? std::string() : t.substr(a, t.find_last_not_of(" \t\r\n") - a + 1);
-  t = lowerAscii(t);
-  auto words = std::make_shared<const std::vector<std::string>>(GetDistinctWords(t));
-  {
-    std::lock_guard lock(searchMutex_);
-    IndexSearchWords_ = std::move(words);
-  }
-  SearchWhileIndexing = !t.empty() && contentSearchOn;
-}
-
 PausedBuild IndexBuilder::startupCheck() {
-  PausedBuild out;
-  const std::string recorded = deps_.settings.read(kRecordSection, kRecordSection).value_or("");
+  const PausedBuild out = record_.read();
   IndexingRunning = false;
-  if (recorded.empty()) {
-    IndexPaused = false;
-    return out;
-  }
-  IndexPaused = true;
-  out.paused = true;
-  out.path = recorded;
-  out.time = deps_.settings.read(kRecordSection, "Time").value_or("");
-  if (auto progress = deps_.settings.read(kRecordSection, "Progress"))
-    if (auto v = parseDecimal<int>(*progress)) out.gauge = *v;
-  out.statusLine = "Index Pause at   " + out.time + ".\r\nThe last index file : " + out.path;
+  IndexPaused = out.paused;
+  if (!out.paused) return out;
   BuildListener& l = listener_ ? *listener_ : noListener_;
   text(BuildTextTarget::MainStatus, "      Index Pause");
   if (out.gauge) l.gauge(*out.gauge);

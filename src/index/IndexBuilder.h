@@ -5,7 +5,9 @@
 #include "index/IndexCheck.h"
 #include "index/IndexScope.h"
 #include "index/IndexStore.h"
+#include "index/LiveMatch.h"
 #include "index/ReadAhead.h"
+#include "index/ResumeRecord.h"
 #include "index/WordIndex.h"
 
 #include <atomic>
@@ -36,15 +38,6 @@ struct IndexBuilderDeps {
   std::vector<std::string> ownFolders;
 };
 
-// A paused build found in the resume record at start.
-struct PausedBuild {
-  bool paused = false;
-  std::string path;           // the last file processed
-  std::optional<int> gauge;   // from "Progress" when it is a number
-  std::string time;           // as recorded
-  std::string statusLine;     // "Index Pause at   <time>." CR LF "The last index file : <path>"
-};
-
 // Builds the word index from scratch for the index scope, from the catalogue's files, and
 // continues a paused build. One pass runs at a time, on the builder's own thread; the file list
 // is written on a second thread while the words are entered.
@@ -64,7 +57,6 @@ public:
   std::atomic<bool> IndexPaused{false};
   std::atomic<bool> IndexCancel{true};
   std::atomic<int> IndexSpeed{1};
-  std::atomic<bool> SearchWhileIndexing{false};
 
   void setListener(BuildListener* listener) { listener_ = listener; }
   // Threads that read and tokenise ahead of the word entry; 0 reads on the builder's thread.
@@ -88,7 +80,9 @@ public:
   void Stop();
 
   // The search box changed: the words to match while indexing.
-  void UserInputChange(const std::string& text, bool contentSearchOn);
+  void UserInputChange(const std::string& text, bool contentSearchOn) {
+    liveMatch_.UserInputChange(text, contentSearchOn);
+  }
 
   // Reads the resume record at start; sets IndexPaused when a paused build exists.
   PausedBuild startupCheck();
@@ -123,8 +117,8 @@ private:
   BuildListener noListener_;
   size_t readThreads_ = 2;
 
-  std::mutex searchMutex_;
-  std::shared_ptr<const std::vector<std::string>> IndexSearchWords_;
+  ResumeRecord record_;
+  LiveMatch liveMatch_;
 
   std::atomic<int64_t> current_{0}, total_{0};
   std::string currentPath_;  // builder thread only

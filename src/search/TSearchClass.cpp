@@ -49,11 +49,11 @@ void TSearchClass::stop() {
   worker_.join();
 }
 
-uint64_t TSearchClass::goSearch(std::string query, const FilterState& filters) {
+uint64_t TSearchClass::goSearch(std::string query, const FilterState& filters, SearchSources sources) {
   uint64_t stamp;
   {
     std::lock_guard lock(mutex_);
-    pending_ = {std::move(query), filters};
+    pending_ = {std::move(query), filters, sources};
     pendingWork_ = true;
     stamp = SearchStamp_.fetch_add(1) + 1;
   }
@@ -90,14 +90,15 @@ void TSearchClass::execute(std::stop_token stop, uint64_t handled) {
   }
 }
 
-ResultSetPtr TSearchClass::runNow(const std::string& query, const FilterState& filters) {
+ResultSetPtr TSearchClass::runNow(const std::string& query, const FilterState& filters,
+                                  SearchSources sources) {
   uint64_t stamp;
   {
     std::lock_guard lock(mutex_);
     stamp = SearchStamp_.fetch_add(1) + 1;
     pendingWork_ = false;  // served here, not by the worker
   }
-  return runRequest(stamp, {query, filters});
+  return runRequest(stamp, {query, filters, sources});
 }
 
 ResultSetPtr TSearchClass::runRequest(uint64_t stamp, const Request& request) {
@@ -108,12 +109,10 @@ ResultSetPtr TSearchClass::runRequest(uint64_t stamp, const Request& request) {
   if (!trimmed.empty()) {
     SearchRun run(SearchStamp_, stamp, state_, events_, std::string(trimmed),
                   endsWithBlank(request.query), request.filters);
-    if (state_.ContentSearchOn && state_.IndexLoaded && contentPass_ && !run.cancelled())
-      contentPass_(run);
-    if (state_.FileNameSearchOn && state_.CatalogueLoaded && fileNamePass_ && !run.cancelled())
-      fileNamePass_(run);
-    if (state_.FolderNameSearchOn && state_.CatalogueLoaded && folderNamePass_ && !run.cancelled())
-      folderNamePass_(run);
+    const SearchSources& from = request.sources;
+    if (from.content && state_.IndexLoaded && contentPass_ && !run.cancelled()) contentPass_(run);
+    if (from.fileNames && state_.CatalogueLoaded && fileNamePass_ && !run.cancelled()) fileNamePass_(run);
+    if (from.folderNames && state_.CatalogueLoaded && folderNamePass_ && !run.cancelled()) folderNamePass_(run);
     if (!run.cancelled()) {
       auto set = std::make_shared<ResultSet>();
       set->stamp = stamp;

@@ -4,6 +4,7 @@
 #include "base/FileDataRecord.h"
 #include "search/FilterState.h"
 #include "search/ResultSet.h"
+#include "search/SearchSources.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -79,8 +80,8 @@ public:
   TSearchClass(const TSearchClass&) = delete;
   TSearchClass& operator=(const TSearchClass&) = delete;
 
-  // The passes run in this order when their mode flag is set (ContentSearchOn,
-  // FileNameSearchOn, FolderNameSearchOn). Set them before start().
+  // The passes a request names in its SearchSources, run in this order once their data is
+  // loaded. Set them before start().
   void setContentPass(SearchPass pass) { contentPass_ = std::move(pass); }
   void setFileNamePass(SearchPass pass) { fileNamePass_ = std::move(pass); }
   void setFolderNamePass(SearchPass pass) { folderNamePass_ = std::move(pass); }
@@ -89,19 +90,21 @@ public:
   // Ends the worker after its current step; also done by the destructor.
   void stop();
 
-  // A new request: `query` is the search box text as typed. Returns its stamp.
-  uint64_t goSearch(std::string query, const FilterState& filters);
+  // A new request: `query` is the search box text as typed, `sources` what it reads. Returns
+  // its stamp.
+  uint64_t goSearch(std::string query, const FilterState& filters, SearchSources sources);
   // A stamp with no work: the running search is dropped and nothing is published.
   void cancel();
 
   // Runs one request on the calling thread (command line, tests); returns the published set,
   // or null when it was cancelled or the query was empty.
-  ResultSetPtr runNow(const std::string& query, const FilterState& filters);
+  ResultSetPtr runNow(const std::string& query, const FilterState& filters, SearchSources sources);
 
 private:
   struct Request {
     std::string query;
     FilterState filters;
+    SearchSources sources;
   };
   void execute(std::stop_token stop, uint64_t handled);
   ResultSetPtr runRequest(uint64_t stamp, const Request& request);

@@ -225,13 +225,13 @@ TEST(MainWindow, StoredSearchModeIsRestoredOnTheNextStart) {
     }
     UiProgram program(home.path(), tree.root());
     ASSERT_TRUE(program.start());
-    const RunState& s = program.engine.state();
+    const SearchSources s = program.form->searchSources();
     const std::string label = c.stored ? c.stored : "(absent)";
     EXPECT_EQ(program.form->contentButton()->isChecked(), c.content) << label;
     EXPECT_EQ(program.form->fileNameButton()->isChecked(), !c.content) << label;
-    EXPECT_EQ(s.ContentSearchOn.load(), c.content) << label;
-    EXPECT_EQ(s.FileNameSearchOn.load(), !c.content) << label;
-    EXPECT_EQ(s.FolderNameSearchOn.load(), !c.content) << label;
+    EXPECT_EQ(s.content, c.content) << label;
+    EXPECT_EQ(s.fileNames, !c.content) << label;
+    EXPECT_EQ(s.folderNames, !c.content) << label;
   }
 
   // A choice made in one run holds in the next.
@@ -245,7 +245,7 @@ TEST(MainWindow, StoredSearchModeIsRestoredOnTheNextStart) {
   UiProgram again(home.path(), tree.root());
   ASSERT_TRUE(again.start());
   EXPECT_TRUE(again.form->contentButton()->isChecked());
-  EXPECT_TRUE(again.engine.state().ContentSearchOn.load());
+  EXPECT_TRUE(again.form->searchSources().content);
 }
 
 TEST(MainWindow, ExitSavesSizesAndTheNextStartRestoresThem) {

@@ -1,9 +1,14 @@
 #include "search/TSearchClass.h"
 
+#include "engine/Engine.h"
+#include "index/IndexBuilder.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 namespace morvane {
 namespace {
@@ -25,10 +30,22 @@ public:
     cv.wait_for(l, std::chrono::seconds(20), [&] { return published.size() >= n; });
     return published.size() >= n ? published[n - 1] : nullptr;
   }
+  ResultSetPtr waitStamp(uint64_t stamp) {
+    const auto find = [&]() -> ResultSetPtr {
+      for (const auto& s : published)
+        if (s->stamp == stamp) return s;
+      return nullptr;
+    };
+    std::unique_lock l(m);
+    cv.wait_for(l, std::chrono::seconds(20), [&] { return find() != nullptr; });
+    return find();
+  }
   std::mutex m;
   std::condition_variable cv;
   std::vector<ResultSetPtr> first, published;
 };
+
+constexpr SearchSources kFileNames{.fileNames = true};
 
 struct Fixture {
   RunState state;
@@ -36,7 +53,6 @@ struct Fixture {
   TSearchClass worker{state, events};
   Fixture() {
     state.ProgramRunning = true;
-    state.FileNameSearchOn = true;
     state.CatalogueLoaded = true;
   }
 };
@@ -48,7 +64,7 @@ TEST(TSearchClass, PublishesRowsOfTheTrimmedQueryWithWholeWordFlag) {
       run.append({run.query() + (run.AllWholeWordMatch() ? "!" : "") + std::to_string(i), "", 1, 1, 1});
   });
   f.worker.start();
-  f.worker.goSearch(" fox ", {});
+  f.worker.goSearch(" fox ", {}, kFileNames);
   auto set = f.events.waitPublished(1);
   ASSERT_TRUE(set);
   EXPECT_TRUE(set->complete);
@@ -77,12 +93,12 @@ TEST(TSearchClass, NewRequestAbandonsTheRunningSearchWhichIsNeverPublished) {
     run.append({run.query(), "", 0, 0, 1});
   });
   f.worker.start();
-  f.worker.goSearch("slow", {});
+  f.worker.goSearch("slow", {}, kFileNames);
   {
     std::unique_lock l(m);
     ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return slowStarted; }));
   }
-  f.worker.goSearch("quick", {});
+  f.worker.goSearch("quick", {}, kFileNames);
   auto set = f.events.waitPublished(1);
   ASSERT_TRUE(set);
   ASSERT_EQ(set->rows.size(), 1u);
@@ -98,18 +114,71 @@ TEST(TSearchClass, ModeFlagsAndLoadFlagsChooseThePasses) {
   f.worker.setContentPass([&](SearchRun&) { ran.push_back("content"); });
   f.worker.setFileNamePass([&](SearchRun&) { ran.push_back("file"); });
   f.worker.setFolderNamePass([&](SearchRun&) { ran.push_back("folder"); });
-  f.state.FolderNameSearchOn = true;
-  f.state.ContentSearchOn = true;  // but the index is not loaded
-  ASSERT_TRUE(f.worker.runNow("x", {}));
+  const SearchSources all{true, true, true};  // but the index is not loaded
+  ASSERT_TRUE(f.worker.runNow("x", {}, all));
   EXPECT_EQ(ran, (std::vector<std::string>{"file", "folder"}));
   ran.clear();
   f.state.IndexLoaded = true;
   f.state.CatalogueLoaded = false;
-  f.worker.runNow("x", {});
+  f.worker.runNow("x", {}, all);
   EXPECT_EQ(ran, (std::vector<std::string>{"content"}));
   ran.clear();
-  EXPECT_FALSE(f.worker.runNow(" \t\r", {}));  // an empty query searches nothing
+  EXPECT_FALSE(f.worker.runNow(" \t\r", {}, all));  // an empty query searches nothing
   EXPECT_TRUE(ran.empty());
+}
+
+// The sources travel with each request: requests in a row with different sources, through the
+// engine's own searches on a small real folder, each get the rows of their own sources only.
+TEST(TSearchClass, EachRequestIsServedWithItsOwnSources) {
+  test::TempDir d;
+  d.write("fox.txt", "a badger sleeps");
+  d.write("foxden/burrow.txt", "an empty burrow");
+  d.write("notes.txt", "the quick fox");
+  Engine engine(EngineOptions{d.file("home"), d.file("data"), {d.path()}});
+  engine.state().ProgramRunning = true;
+  engine.loadCatalogue();
+  ASSERT_TRUE(engine.indexBuilder().StartCreatIndex(IndexScope({d.path()}, {".txt"})));
+  engine.indexBuilder().wait();
+  ASSERT_TRUE(engine.state().IndexLoaded);
+
+  using Rows = std::set<std::pair<int, std::string>>;  // RecordType, path
+  const Rows content = {{kContentRow, d.file("notes.txt")}};
+  const Rows names = {{kFileNameRow, d.file("fox.txt")}, {kFolderNameRow, d.file("foxden")}};
+  const auto rowsOf = [](const ResultSetPtr& set) {
+    Rows rows;
+    for (const auto& r : set->rows) rows.insert({r.RecordType, r.filePath});
+    return rows;
+  };
+  Recorder events;
+  TSearchClass worker(engine.state(), events);
+  engine.wireSearchPasses(worker);
+  worker.start();
+
+  const struct {
+    SearchSources sources;
+    Rows rows;
+  } steps[] = {{SearchSources::contentOnly(), content},
+               {SearchSources::names(), names},
+               {SearchSources::contentOnly(), content},
+               {{}, {}}};  // nothing chosen yet: an empty set
+  for (const auto& step : steps) {
+    const ResultSetPtr set = events.waitStamp(worker.goSearch("fox", {}, step.sources));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(rowsOf(set), step.rows) << "request " << set->stamp;
+  }
+
+  // Back to back: the newest is served in its own sources, and the one it overtook, when it
+  // was published at all, in its own.
+  const uint64_t first = worker.goSearch("fox", {}, SearchSources::names());
+  const uint64_t second = worker.goSearch("fox", {}, SearchSources::contentOnly());
+  const ResultSetPtr newest = events.waitStamp(second);
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(rowsOf(newest), content);
+  std::lock_guard l(events.m);
+  for (const auto& set : events.published)
+    if (set->stamp == first) {
+      EXPECT_EQ(rowsOf(set), names);
+    }
 }
 
 }  // namespace

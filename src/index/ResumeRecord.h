@@ -17,8 +17,9 @@ struct PausedBuild {
 };
 
 // Where a paused build continues: section "CurrentIndexFiles" of the settings, holding the
-// last file processed (key "CurrentIndexFiles"), the progress percentage and the time of the
-// pause. An empty path means no build is paused.
+// last file processed (key "CurrentIndexFiles"), the progress percentage (key "Progress", a
+// decimal) and the time of the pause as the user's date and time (key "Time"). An empty path
+// means no build is paused.
 class ResumeRecord {
 public:
   explicit ResumeRecord(SettingsFile& settings) : settings_(settings) {}

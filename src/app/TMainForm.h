@@ -23,6 +23,7 @@ class QWidget;
 namespace morvane {
 
 class Engine;
+class MainWindowLayout;
 class ResultListModel;
 class TCreatIndexForm;
 class TFilterForm;
@@ -129,6 +130,7 @@ private:
   void buildToolbar();
   void buildCentre();
   void buildTray();
+  // The stored sizes, once the panels exist (MainWindowLayout).
   void restoreSizes();
   void DelayedStart();
   void Edit1Change(const QString& text);
@@ -140,8 +142,6 @@ private:
   void appendMatches(std::vector<FileDataRecord> rows);
   void openSelected(bool folder);
   void resultListMenu(const QPoint& at);
-  void saveLayout();
-  QString layoutFile() const;
 
   Engine& engine_;
   MainFormHooks hooks_;
@@ -151,7 +151,7 @@ private:
   uint64_t lastRequest_ = 0;
   bool exiting_ = false;
   bool shownOnce_ = false;
-  std::optional<int> storedViewerHeight_;
+  std::unique_ptr<MainWindowLayout> layout_;
   QString MyPcName;
 
   QToolButton* ToolButton4;

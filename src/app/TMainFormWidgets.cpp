@@ -49,6 +49,19 @@ QWidget* headedPanel(const QString& heading, QWidget* contents, QWidget* parent)
   return panel;
 }
 
+// Two panes that never collapse; the first takes what the window gains or loses.
+QSplitter* twoPanes(Qt::Orientation orientation, QWidget* first, QWidget* second, const QList<int>& sizes,
+                    QWidget* parent) {
+  auto* splitter = new QSplitter(orientation, parent);
+  splitter->setChildrenCollapsible(false);
+  splitter->addWidget(first);
+  splitter->addWidget(second);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  splitter->setSizes(sizes);
+  return splitter;
+}
+
 QString firstIpv4() {
   for (const QNetworkInterface& adapter : QNetworkInterface::allInterfaces()) {
     const auto flags = adapter.flags();
@@ -209,13 +222,7 @@ void TMainForm::buildCentre() {
   Panel2->setMinimumWidth(MainWindowLayout::kLanPanelMin);
   Panel2->setMaximumWidth(MainWindowLayout::kLanPanelMax);
 
-  Splitter1 = new QSplitter(Qt::Horizontal, centre);
-  Splitter1->setChildrenCollapsible(false);
-  Splitter1->addWidget(results);
-  Splitter1->addWidget(Panel2);
-  Splitter1->setStretchFactor(0, 1);
-  Splitter1->setStretchFactor(1, 0);
-  Splitter1->setSizes({700, 160});
+  Splitter1 = twoPanes(Qt::Horizontal, results, Panel2, {700, 160}, centre);
 
   RzPageControl2 = new QTabWidget(centre);
   auto* Panel3 = new QWidget(RzPageControl2);
@@ -228,13 +235,7 @@ void TMainForm::buildCentre() {
   Panel1->setMinimumHeight(MainWindowLayout::kViewerPanelMin);
   Panel1->setMaximumHeight(MainWindowLayout::kViewerPanelMax);
 
-  Splitter2 = new QSplitter(Qt::Vertical, centre);
-  Splitter2->setChildrenCollapsible(false);
-  Splitter2->addWidget(Splitter1);
-  Splitter2->addWidget(Panel1);
-  Splitter2->setStretchFactor(0, 1);
-  Splitter2->setStretchFactor(1, 0);
-  Splitter2->setSizes({400, 160});
+  Splitter2 = twoPanes(Qt::Vertical, Splitter1, Panel1, {400, 160}, centre);
   layout->addWidget(Splitter2, 1);
   setCentralWidget(centre);
 

@@ -52,11 +52,11 @@ QTreeWidgetItem* FolderCheckTree::attach(QTreeWidgetItem* parent, const QString&
 
 QTreeWidgetItem* FolderCheckTree::addFolder(QTreeWidgetItem* parent, const QString& text, const std::string& path,
                                             Qt::CheckState state, int picture) {
-  const bool was = settingStates_;
-  settingStates_ = true;
-  QTreeWidgetItem* item = attach(parent, text, path, picture);
-  item->setCheckState(0, state);
-  settingStates_ = was;
+  QTreeWidgetItem* item = nullptr;
+  withoutSpreading([&] {
+    item = attach(parent, text, path, picture);
+    item->setCheckState(0, state);
+  });
   return item;
 }
 
@@ -68,14 +68,13 @@ void FolderCheckTree::folderOpened(QTreeWidgetItem* item) {
   }
   if (item->childCount() > 0) return;
   const std::string path = pathOf(item);
-  const bool was = settingStates_;
-  settingStates_ = true;
-  for (const std::string& name : folders_.subfolders(path)) {
-    const std::string child = folders_.childPath(path, name);
-    QTreeWidgetItem* added = attach(item, QString::fromStdString(name), child, kClosedFolder);
-    added->setCheckState(0, folders_.newState(child, item->checkState(0)));
-  }
-  settingStates_ = was;
+  withoutSpreading([&] {
+    for (const std::string& name : folders_.subfolders(path)) {
+      const std::string child = folders_.childPath(path, name);
+      QTreeWidgetItem* added = attach(item, QString::fromStdString(name), child, kClosedFolder);
+      added->setCheckState(0, folders_.newState(child, item->checkState(0)));
+    }
+  });
   if (item->childCount() == 0 && !folders_.hasSubfolder(path))
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }
@@ -87,7 +86,7 @@ void FolderCheckTree::folderClosed(QTreeWidgetItem* item) {
 }
 
 void FolderCheckTree::boxChanged(QTreeWidgetItem* item, int column) {
-  if (settingStates_ || column != 0 || !folders_.spreadCheck) return;
+  if (spreadingOff_ || column != 0 || !folders_.spreadCheck) return;
   folders_.spreadCheck(item, item->checkState(0) == Qt::Checked);
 }
 
@@ -99,10 +98,16 @@ std::vector<QTreeWidgetItem*> FolderCheckTree::itemsInOrder() const {
 
 void FolderCheckTree::setCheckStates(const std::vector<Qt::CheckState>& states) {
   const auto items = itemsInOrder();
-  const bool was = settingStates_;
-  settingStates_ = true;
-  for (size_t i = 0; i < items.size() && i < states.size(); ++i) items[i]->setCheckState(0, states[i]);
-  settingStates_ = was;
+  withoutSpreading([&] {
+    for (size_t i = 0; i < items.size() && i < states.size(); ++i) items[i]->setCheckState(0, states[i]);
+  });
+}
+
+void FolderCheckTree::withoutSpreading(const std::function<void()>& change) {
+  const bool was = spreadingOff_;
+  spreadingOff_ = true;
+  change();
+  spreadingOff_ = was;
 }
 
 QTreeWidgetItem* FolderCheckTree::itemFor(const std::string& path) const {

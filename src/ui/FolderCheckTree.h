@@ -48,6 +48,9 @@ public:
   std::vector<QTreeWidgetItem*> itemsInOrder() const;
   // Sets the states of itemsInOrder() without spreading them.
   void setCheckStates(const std::vector<Qt::CheckState>& states);
+  // Runs `change` (loading a stored tree: adding folders, opening those stored open, setting
+  // the window's own item data) without spreading anything it changes.
+  void withoutSpreading(const std::function<void()>& change);
   // The loaded item of `path`, or null.
   QTreeWidgetItem* itemFor(const std::string& path) const;
 
@@ -67,8 +70,8 @@ private:
   void boxChanged(QTreeWidgetItem* item, int column);
 
   Folders folders_;
-  // Set while the tree itself sets states, which are not the user's checks to spread.
-  bool settingStates_ = false;
+  // Set while the tree's own changes (not the user's checks) are made.
+  bool spreadingOff_ = false;
 };
 
 }  // namespace morvane

@@ -162,6 +162,16 @@ TEST(FolderCheckTree, AWindowsSpreadRuleGetsTheUsersChecks) {
   EXPECT_EQ(shown, (std::vector<Qt::CheckState>{Qt::PartiallyChecked, Qt::Checked, Qt::Unchecked, Qt::Checked,
                                                 Qt::Unchecked, Qt::Unchecked}));
 
+  // Nothing done while spreading is off reaches the rule: a stored tree loads as it was.
+  const size_t heard = f.spread.size();
+  tree->withoutSpreading([&] {
+    tree->itemFor(f.root + "/B")->setData(0, FolderCheckTree::kFirstFreeRole, 7);
+    tree->itemFor(f.root + "/B")->setCheckState(0, Qt::Checked);
+    a->setExpanded(false);
+  });
+  EXPECT_EQ(f.spread.size(), heard);
+  EXPECT_EQ(FolderCheckTree::pictureOf(a), FolderCheckTree::kClosedFolder);
+
   // A subfolder read later is given its parent's state to decide its own.
   f.asked.clear();
   tree->itemFor(f.root + "/C")->setCheckState(0, Qt::Checked);  // the rule records; the box is set

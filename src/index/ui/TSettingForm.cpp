@@ -120,20 +120,22 @@ void TSettingForm::showForm() {
 }
 
 void TSettingForm::loadTree(const IndexScopeTree& tree) {
-  tree_->clear();
-  std::vector<QTreeWidgetItem*> chain;  // the last item seen at each depth
-  std::vector<QTreeWidgetItem*> open;
-  const auto& nodes = tree.nodes();
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    const ScopeNode& n = nodes[i];
-    chain.resize(static_cast<size_t>(n.depth));
-    QTreeWidgetItem* item = tree_->addFolder(n.depth == 0 ? nullptr : chain.back(), QString::fromStdString(n.text),
-                                             tree.fullPath(i), checkStateOf(n.state), n.image);
-    item->setData(0, kSelectedImageRole, n.selectedImage);
-    chain.push_back(item);
-    if (n.image == FolderCheckTree::kOpenFolder) open.push_back(item);
-  }
-  for (QTreeWidgetItem* item : open) item->setExpanded(true);
+  tree_->withoutSpreading([&] {
+    tree_->clear();
+    std::vector<QTreeWidgetItem*> chain;  // the last item seen at each depth
+    std::vector<QTreeWidgetItem*> open;
+    const auto& nodes = tree.nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const ScopeNode& n = nodes[i];
+      chain.resize(static_cast<size_t>(n.depth));
+      QTreeWidgetItem* item = tree_->addFolder(n.depth == 0 ? nullptr : chain.back(), QString::fromStdString(n.text),
+                                               tree.fullPath(i), checkStateOf(n.state), n.image);
+      item->setData(0, kSelectedImageRole, n.selectedImage);
+      chain.push_back(item);
+      if (n.image == FolderCheckTree::kOpenFolder) open.push_back(item);
+    }
+    for (QTreeWidgetItem* item : open) item->setExpanded(true);
+  });
 }
 
 void TSettingForm::loadTypes() {

@@ -32,8 +32,8 @@ public:
     // The state of a subfolder read on opening, given the state its parent shows.
     std::function<Qt::CheckState(const std::string& path, Qt::CheckState parentState)> newState;
     // Spreads a check over the tree (through setCheckStates). Called with the item and whether
-    // it shows checked whenever the item changes other than by the tree setting states: a click
-    // on its box, and also the picture change of opening or closing a folder.
+    // it shows checked whenever the item changes outside withoutSpreading: a click on its box,
+    // and also the picture change of opening or closing a folder.
     // Without it the tree is Qt's automatic tri-state: a check passes to the loaded subfolders
     // and a folder with loaded subfolders shows what they hold.
     std::function<void(QTreeWidgetItem* item, bool checked)> spreadCheck;

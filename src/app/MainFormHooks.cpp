@@ -1,7 +1,7 @@
 #include "app/MainFormHooks.h"
 
-#include "engine/Engine.h"
 #include "app/TMainForm.h"
+#include "engine/Engine.h"
 #include "index/WordIndex.h"
 #include "lan/LanService.h"
 #include "lan/ui/UserListController.h"

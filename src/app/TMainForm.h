@@ -24,6 +24,7 @@ class QWidget;
 namespace morvane {
 
 class Engine;
+class MainWindowLayout;
 class ResultListModel;
 class TCreatIndexForm;
 class TFilterForm;
@@ -134,6 +135,7 @@ private:
   void buildToolbar();
   void buildCentre();
   void buildTray();
+  // The stored sizes, once the panels exist (MainWindowLayout).
   void restoreSizes();
   void DelayedStart();
   StartupHooks startupHooks();
@@ -146,8 +148,6 @@ private:
   void appendMatches(std::vector<FileDataRecord> rows);
   void openSelected(bool folder);
   void resultListMenu(const QPoint& at);
-  void saveLayout();
-  QString layoutFile() const;
 
   Engine& engine_;
   MainFormHooks hooks_;
@@ -159,7 +159,7 @@ private:
   SearchSources searchSources_;
   bool exiting_ = false;
   bool shownOnce_ = false;
-  std::optional<int> storedViewerHeight_;
+  std::unique_ptr<MainWindowLayout> layout_;
   QString MyPcName;
 
   QToolButton* ToolButton4;

@@ -1,87 +1,12 @@
-#include "engine/Engine.h"
+#include "app/ScreenshotMode.h"
 #include "app/SingleInstance.h"
 #include "app/TMainForm.h"
-#include "index/ui/TCreatIndexForm.h"
-#include "index/ui/TSettingForm.h"
+#include "engine/Engine.h"
 #include "lan/LanService.h"
-#include "lan/ui/TShareSettingForm.h"
 #include "lan/ui/UserListController.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLineEdit>
-#include <QTimer>
-#include <QTreeWidget>
-
-namespace {
-
-// --screenshot: once the catalogue is ready (or after a few seconds without one), and for a
-// content search once the stored index is loaded too, types the query, waits for its published
-// result set and saves a picture of the main window.
-void takeScreenshot(morvane::Engine& engine, morvane::TMainForm& window, const QString& file,
-                    const QString& query, bool content) {
-  auto typed = std::make_shared<bool>(false);
-  auto save = [&window, file] {
-    QTimer::singleShot(200, &window, [&window, file] {
-      QApplication::exit(window.grab().save(file) ? 0 : 1);
-    });
-  };
-  auto type = [&window, query, content, typed, save] {
-    if (*typed) return;
-    *typed = true;
-    if (content) window.SetSearchMode(morvane::TMainForm::kContentMode);
-    if (query.isEmpty()) {
-      save();
-      return;
-    }
-    QObject::connect(&window, &morvane::TMainForm::resultsPublished, &window, save);
-    QTimer::singleShot(15000, &window, save);  // nothing published: show the window as it is
-    window.searchBox()->setText(query);
-  };
-  // The stored search mode is applied half a second after start; typing waits for it. The
-  // stored index is loaded two seconds after start.
-  QObject::connect(&window, &morvane::TMainForm::catalogueReady, &window, [&engine, type, content] {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [&engine, type, content, poll] {
-      if (content && !engine.state().IndexLoaded) return;
-      poll->deleteLater();
-      QTimer::singleShot(600, type);
-    });
-    poll->start(100);
-  });
-  QTimer::singleShot(content ? 10000 : 5000, &window, type);
-}
-
-// --window share: the "Share My Files" window once its folder tree is in, the first drive
-// opened one level.
-void takeShareScreenshot(morvane::TMainForm& window, const QString& file) {
-  QTimer::singleShot(1500, &window, [&window, file] {
-    morvane::TShareSettingForm* form = window.shareSettingForm();
-    form->showForm();
-    if (QTreeWidgetItem* drive = form->folderTree()->topLevelItem(0)) drive->setExpanded(true);
-    QTimer::singleShot(300, form, [form, file] { QApplication::exit(form->grab().save(file) ? 0 : 1); });
-  });
-}
-
-// --window settings: the index settings window, the first drive opened one level.
-// --window indexing: the indexing progress window as the builder last left it.
-void takeIndexScreenshot(morvane::TMainForm& window, const QString& file, bool settings) {
-  QTimer::singleShot(2500, &window, [&window, file, settings] {
-    QWidget* form = nullptr;
-    if (settings) {
-      morvane::TSettingForm* s = window.indexSettingForm();
-      s->showForm();
-      if (QTreeWidgetItem* drive = s->scopeTree()->topLevelItem(0)) drive->setExpanded(true);
-      form = s;
-    } else {
-      window.creatIndexForm()->showForm();
-      form = window.creatIndexForm();
-    }
-    QTimer::singleShot(300, form, [form, file] { QApplication::exit(form->grab().save(file) ? 0 : 1); });
-  });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -127,12 +52,8 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &morvane::TMainForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
   window.show();
 
-  if (parser.isSet(screenshot) && parser.value(which) == QStringLiteral("share"))
-    takeShareScreenshot(window, parser.value(screenshot));
-  else if (parser.isSet(screenshot) && (parser.value(which) == QStringLiteral("settings") ||
-                                        parser.value(which) == QStringLiteral("indexing")))
-    takeIndexScreenshot(window, parser.value(screenshot), parser.value(which) == QStringLiteral("settings"));
-  else if (parser.isSet(screenshot))
-    takeScreenshot(engine, window, parser.value(screenshot), parser.value(query), parser.isSet(content));
+  if (parser.isSet(screenshot))
+    morvane::startScreenshot(engine, window,
+                             {parser.value(screenshot), parser.value(which), parser.value(query), parser.isSet(content)});
   return app.exec();
 }

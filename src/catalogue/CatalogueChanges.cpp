@@ -1,6 +1,5 @@
 // The updates that keep the catalogue current after its load (members of Catalogue).
 #include "catalogue/Catalogue.h"
-
 #include "catalogue/FolderWalk.h"
 
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 #include "changes/ChangeMonitor.h"
-#include "base/FileIO.h"
 
+#include "base/DosDateTime.h"
+#include "base/FileIO.h"
 #include "base/PathText.h"
 #include "catalogue/Catalogue.h"
-#include "base/DosDateTime.h"
 #include "index/FileSizeAndDate.h"
 
 #include <sys/stat.h>

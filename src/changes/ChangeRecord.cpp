@@ -1,7 +1,7 @@
 #include "changes/ChangeRecord.h"
-#include "base/FileIO.h"
 
 #include "base/DosDateTime.h"
+#include "base/FileIO.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

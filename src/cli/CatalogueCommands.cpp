@@ -1,6 +1,5 @@
-#include "cli/CliContext.h"
-
 #include "catalogue/Catalogue.h"
+#include "cli/CliContext.h"
 #include "platform/MountTable.h"
 
 #include <nlohmann/json.hpp>

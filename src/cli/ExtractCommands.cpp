@@ -1,5 +1,4 @@
 #include "cli/CliContext.h"
-
 #include "index/Tokenizer.h"
 
 #include <filesystem>

@@ -1,9 +1,8 @@
 #include "base/PathText.h"
-#include "cli/BuildProgressBar.h"
-#include "cli/IndexCommands.h"
-
 #include "base/Text.h"
 #include "changes/ChangeMonitor.h"
+#include "cli/BuildProgressBar.h"
+#include "cli/IndexCommands.h"
 #include "platform/MountTable.h"
 
 #include <csignal>

@@ -1,6 +1,5 @@
-#include "cli/DaemonRoles.h"
-
 #include "catalogue/CatalogueListener.h"
+#include "cli/DaemonRoles.h"
 #include "engine/StartupSequence.h"
 
 #include <iostream>

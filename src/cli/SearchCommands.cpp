@@ -1,6 +1,5 @@
-#include "cli/CliContext.h"
-
 #include "base/DosDateTime.h"
+#include "cli/CliContext.h"
 #include "search/ResultSorts.h"
 #include "search/TSearchClass.h"
 

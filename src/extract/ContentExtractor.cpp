@@ -1,7 +1,7 @@
 #include "extract/ContentExtractor.h"
-#include "base/FileIO.h"
 
 #include "base/DebugLog.h"
+#include "base/FileIO.h"
 #include "extract/ExtractorProtocol.h"
 #include "extract/readers/ExcelReader.h"
 #include "extract/readers/RtfReader.h"

@@ -1,8 +1,8 @@
 #include "index/IndexCheck.h"
-#include "base/Text.h"
 
 #include "base/DebugLog.h"
 #include "base/SettingsFile.h"
+#include "base/Text.h"
 #include "index/FileSizeAndDate.h"
 #include "index/Tokenizer.h"
 

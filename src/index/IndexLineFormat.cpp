@@ -1,6 +1,6 @@
 #include "index/IndexLineFormat.h"
-#include "base/Text.h"
 
+#include "base/Text.h"
 #include "index/Tokenizer.h"
 
 #include <charconv>

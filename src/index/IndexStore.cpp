@@ -1,8 +1,8 @@
 #include "index/IndexStore.h"
 
-#include "base/PathText.h"
-#include "base/FileIO.h"
 #include "base/DataFolders.h"
+#include "base/FileIO.h"
+#include "base/PathText.h"
 #include "base/Text.h"
 #include "index/IndexLineFormat.h"
 

@@ -1,7 +1,7 @@
 #include "lan/ShareLists.h"
 
-#include "base/FileIO.h"
 #include "base/DataFolders.h"
+#include "base/FileIO.h"
 #include "base/SettingsFile.h"
 #include "base/Text.h"
 #include "lan/ShareTest.h"

@@ -1,7 +1,7 @@
 #include "platform/MountTable.h"
 
-#include "base/PathText.h"
 #include "base/FileIO.h"
+#include "base/PathText.h"
 #include "base/Text.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/RunState.h"
 #include "base/FileDataRecord.h"
+#include "base/RunState.h"
 #include "search/FilterState.h"
 #include "search/ResultSet.h"
 #include "search/SearchSources.h"

@@ -1,7 +1,7 @@
+#include "catalogue/ntfs/NtfsReader.h"
 #include "catalogue/ntfs/NtfsRecord.h"
 #include "catalogue/ntfs/NtfsTime.h"
 #include "catalogue/ntfs/NtfsVolume.h"
-#include "catalogue/ntfs/NtfsReader.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

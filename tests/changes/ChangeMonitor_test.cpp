@@ -1,7 +1,7 @@
-#include "engine/Engine.h"
 #include "base/Text.h"
-#include "changes/ChangeRecord.h"
 #include "changes/ChangeMonitor.h"
+#include "changes/ChangeRecord.h"
+#include "engine/Engine.h"
 #include "support/Eventually.h"
 #include "support/TempDir.h"
 

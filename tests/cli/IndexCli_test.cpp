@@ -1,5 +1,5 @@
-#include "base/FileIO.h"
 #include "base/DataFolders.h"
+#include "base/FileIO.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "base/DosDateTime.h"
-#include "engine/FirstRunDefaults.h"
 #include "base/SettingsFile.h"
 #include "base/Text.h"
+#include "engine/FirstRunDefaults.h"
 #include "index/IndexSettings.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,6 @@
-#include "engine/StartupSequence.h"
-
 #include "base/Text.h"
 #include "engine/Engine.h"
+#include "engine/StartupSequence.h"
 #include "support/Eventually.h"
 #include "support/StoredIndex.h"
 #include "support/TempDir.h"

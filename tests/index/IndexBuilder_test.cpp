@@ -1,5 +1,5 @@
-#include "engine/Engine.h"
 #include "base/Text.h"
+#include "engine/Engine.h"
 #include "index/IndexBuilder.h"
 #include "support/TempDir.h"
 

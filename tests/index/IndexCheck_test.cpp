@@ -1,8 +1,7 @@
-#include "index/IndexCheck.h"
-
 #include "base/FileIO.h"
 #include "base/SettingsFile.h"
 #include "index/FileSizeAndDate.h"
+#include "index/IndexCheck.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
-#include "index/IndexStore.h"
-
 #include "base/FileIO.h"
+#include "index/IndexStore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
 #include "index/IndexSaver.h"
-
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

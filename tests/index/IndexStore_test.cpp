@@ -1,7 +1,6 @@
-#include "index/IndexStore.h"
-
-#include "base/FileIO.h"
 #include "base/DataFolders.h"
+#include "base/FileIO.h"
+#include "index/IndexStore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

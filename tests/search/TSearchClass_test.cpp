@@ -1,7 +1,6 @@
-#include "search/TSearchClass.h"
-
 #include "engine/Engine.h"
 #include "index/IndexBuilder.h"
+#include "search/TSearchClass.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // the word index: a name pass that walks the tree and a content pass over words read from its
 // files before the window starts.
 
+#include "app/TMainForm.h"
 #include "base/DosDateTime.h"
 #include "engine/Engine.h"
-#include "app/TMainForm.h"
 #include "search/ContentQuery.h"
 #include "search/TSearchClass.h"
 #include "support/TempDir.h"

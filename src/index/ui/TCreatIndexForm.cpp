@@ -1,8 +1,8 @@
 #include "index/ui/TCreatIndexForm.h"
 
 #include "base/RunState.h"
-#include "ui/ToolbarPictures.h"
 #include "index/IndexBuilder.h"
+#include "ui/ToolbarPictures.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

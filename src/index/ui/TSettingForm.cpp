@@ -2,7 +2,6 @@
 
 #include "index/IndexSettings.h"
 
-#include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,7 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,7 +19,8 @@
 namespace morvane {
 namespace {
 
-constexpr int kImageRole = Qt::UserRole, kSelectedImageRole = Qt::UserRole + 1, kPathRole = Qt::UserRole + 2;
+// The selected picture as stored; once opening or closing changes the picture it follows it.
+constexpr int kSelectedImageRole = FolderCheckTree::kFirstFreeRole;
 
 Qt::CheckState checkStateOf(int state) {
   return state == IndexScopeTree::kChecked  ? Qt::Checked
@@ -35,40 +34,6 @@ int stateOf(Qt::CheckState s) {
                                      : IndexScopeTree::kUnchecked;
 }
 
-QIcon pictureOf(int image) {
-  QStyle* style = QApplication::style();
-  switch (image) {
-    case 1: return style->standardIcon(QStyle::SP_DriveHDIcon);
-    case 0: return style->standardIcon(QStyle::SP_DirOpenIcon);
-    default: return style->standardIcon(QStyle::SP_DirClosedIcon);
-  }
-}
-
-std::string pathOf(const QTreeWidgetItem* item) { return item->data(0, kPathRole).toString().toStdString(); }
-
-void setPicture(QTreeWidgetItem* item, int image) {
-  item->setData(0, kImageRole, image);
-  item->setData(0, kSelectedImageRole, image);
-  item->setIcon(0, pictureOf(image));
-}
-
-// The has-children mark: an arrow while the folder has a sub-folder that an expansion would list.
-void markChildren(QTreeWidgetItem* item) {
-  const bool any = item->childCount() > 0 || !IndexScopeTree::listSubfolders(pathOf(item)).empty();
-  item->setChildIndicatorPolicy(any ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
-}
-
-QTreeWidgetItem* newItem(const QString& text, int state, int image, int selectedImage, const std::string& path) {
-  auto* item = new QTreeWidgetItem(QStringList{text});
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-  item->setCheckState(0, checkStateOf(state));
-  item->setData(0, kImageRole, image);
-  item->setData(0, kSelectedImageRole, selectedImage);
-  item->setData(0, kPathRole, QString::fromStdString(path));
-  item->setIcon(0, pictureOf(image));
-  return item;
-}
-
 }  // namespace
 
 TSettingForm::TSettingForm(std::function<IndexSettings&()> settings, QWidget* parent)
@@ -77,13 +42,21 @@ TSettingForm::TSettingForm(std::function<IndexSettings&()> settings, QWidget* pa
   setWindowTitle(QStringLiteral("Create Text Search Index"));
   resize(620, 470);
 
-  tree_ = new QTreeWidget(this);
+  FolderCheckTree::Folders folders;
+  folders.subfolders = &IndexScopeTree::listSubfolders;
+  folders.hasSubfolder = [](const std::string& path) { return !IndexScopeTree::listSubfolders(path).empty(); };
+  folders.childPath = [](const std::string& parent, const std::string& name) { return parent + name + "/"; };
+  // A new folder takes its parent's state: inside a checked folder it is covered, elsewhere it
+  // starts unchecked.
+  folders.newState = [](const std::string&, Qt::CheckState parent) {
+    return parent == Qt::Checked ? Qt::Checked : Qt::Unchecked;
+  };
+  folders.spreadCheck = [this](QTreeWidgetItem* item, bool checked) { setItemChecked(item, checked); };
+  tree_ = new FolderCheckTree(std::move(folders), this);
   tree_->setObjectName(QStringLiteral("ScopeTree"));
-  tree_->setHeaderHidden(true);
-  tree_->setColumnCount(1);
-  connect(tree_, &QTreeWidget::itemExpanded, this, &TSettingForm::itemExpanded);
-  connect(tree_, &QTreeWidget::itemCollapsed, this, &TSettingForm::itemCollapsed);
-  connect(tree_, &QTreeWidget::itemChanged, this, &TSettingForm::itemChanged);
+  connect(tree_, &FolderCheckTree::pictureChanged, this, [](QTreeWidgetItem* item) {
+    item->setData(0, kSelectedImageRole, FolderCheckTree::pictureOf(item));
+  });
 
   types_ = new QListWidget(this);
   types_->setObjectName(QStringLiteral("TypeList"));
@@ -147,23 +120,22 @@ void TSettingForm::showForm() {
 }
 
 void TSettingForm::loadTree(const IndexScopeTree& tree) {
-  applying_ = true;
-  tree_->clear();
-  std::vector<QTreeWidgetItem*> chain;  // the last item seen at each depth
-  std::vector<QTreeWidgetItem*> open;
-  const auto& nodes = tree.nodes();
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    const ScopeNode& n = nodes[i];
-    auto* item = newItem(QString::fromStdString(n.text), n.state, n.image, n.selectedImage, tree.fullPath(i));
-    chain.resize(static_cast<size_t>(n.depth));
-    if (n.depth == 0) tree_->addTopLevelItem(item);
-    else chain.back()->addChild(item);
-    chain.push_back(item);
-    if (n.image == 0) open.push_back(item);
-  }
-  for (QTreeWidgetItem* item : itemsInOrder()) markChildren(item);
-  for (QTreeWidgetItem* item : open) item->setExpanded(true);
-  applying_ = false;
+  tree_->withoutSpreading([&] {
+    tree_->clear();
+    std::vector<QTreeWidgetItem*> chain;  // the last item seen at each depth
+    std::vector<QTreeWidgetItem*> open;
+    const auto& nodes = tree.nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const ScopeNode& n = nodes[i];
+      chain.resize(static_cast<size_t>(n.depth));
+      QTreeWidgetItem* item = tree_->addFolder(n.depth == 0 ? nullptr : chain.back(), QString::fromStdString(n.text),
+                                               tree.fullPath(i), checkStateOf(n.state), n.image);
+      item->setData(0, kSelectedImageRole, n.selectedImage);
+      chain.push_back(item);
+      if (n.image == FolderCheckTree::kOpenFolder) open.push_back(item);
+    }
+    for (QTreeWidgetItem* item : open) item->setExpanded(true);
+  });
 }
 
 void TSettingForm::loadTypes() {
@@ -182,76 +154,30 @@ void TSettingForm::loadTypes() {
   }
 }
 
-std::vector<QTreeWidgetItem*> TSettingForm::itemsInOrder() const {
-  std::vector<QTreeWidgetItem*> out;
-  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-    out.push_back(item);
-    for (int c = 0; c < item->childCount(); ++c) walk(item->child(c));
-  };
-  for (int i = 0; i < tree_->topLevelItemCount(); ++i) walk(tree_->topLevelItem(i));
-  return out;
-}
-
 IndexScopeTree TSettingForm::shownTree() const {
   std::vector<ScopeNode> nodes;
-  for (QTreeWidgetItem* item : itemsInOrder()) {
+  for (QTreeWidgetItem* item : tree_->itemsInOrder()) {
     ScopeNode n;
     for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) ++n.depth;
     n.state = stateOf(item->checkState(0));
-    n.image = item->data(0, kImageRole).toInt();
-    n.selectedImage = item->data(0, kSelectedImageRole).toInt();
+    n.image = FolderCheckTree::pictureOf(item);
+    const QVariant selected = item->data(0, kSelectedImageRole);
+    n.selectedImage = selected.isValid() ? selected.toInt() : n.image;
     n.text = item->text(0).toStdString();
     nodes.push_back(std::move(n));
   }
   return IndexScopeTree(std::move(nodes));
 }
 
-void TSettingForm::itemExpanded(QTreeWidgetItem* item) {
-  if (item->parent()) setPicture(item, 0);
-  if (item->childCount() > 0) return;
-  const auto names = IndexScopeTree::listSubfolders(pathOf(item));
-  if (names.empty()) {
-    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
-    return;
-  }
-  // A new folder takes its parent's state: inside a checked folder it is covered, elsewhere
-  // it starts unchecked.
-  const int state = stateOf(item->checkState(0)) == IndexScopeTree::kChecked ? IndexScopeTree::kChecked
-                                                                              : IndexScopeTree::kUnchecked;
-  const bool was = applying_;
-  applying_ = true;
-  for (const auto& name : names) {
-    auto* child = newItem(QString::fromStdString(name), state, 2, 2, pathOf(item) + name + "/");
-    item->addChild(child);
-    markChildren(child);
-  }
-  applying_ = was;
-}
-
-void TSettingForm::itemCollapsed(QTreeWidgetItem* item) {
-  if (item->parent()) setPicture(item, 2);
-}
-
-void TSettingForm::itemChanged(QTreeWidgetItem* item, int column) {
-  if (applying_ || column != 0) return;
-  setItemChecked(item, item->checkState(0) == Qt::Checked);
-}
-
 void TSettingForm::setItemChecked(QTreeWidgetItem* item, bool checked) {
-  const auto items = itemsInOrder();
+  const auto items = tree_->itemsInOrder();
   const auto at = std::find(items.begin(), items.end(), item);
   if (at == items.end()) return;
   IndexScopeTree tree = shownTree();
   tree.setCheck(static_cast<size_t>(at - items.begin()), checked ? IndexScopeTree::kChecked : IndexScopeTree::kUnchecked);
-  applyStates(tree);
-}
-
-void TSettingForm::applyStates(const IndexScopeTree& tree) {
-  const auto items = itemsInOrder();
-  applying_ = true;
-  for (size_t i = 0; i < items.size() && i < tree.nodes().size(); ++i)
-    items[i]->setCheckState(0, checkStateOf(tree.nodes()[i].state));
-  applying_ = false;
+  std::vector<Qt::CheckState> states;
+  for (const ScopeNode& n : tree.nodes()) states.push_back(checkStateOf(n.state));
+  tree_->setCheckStates(states);
 }
 
 int TSettingForm::ask(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "index/IndexScopeTree.h"
+#include "ui/FolderCheckTree.h"
 
 #include <QDialog>
 
@@ -11,7 +12,6 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace morvane {
@@ -40,7 +40,7 @@ public:
   // The tree as the window shows it, in tree order.
   IndexScopeTree shownTree() const;
 
-  QTreeWidget* scopeTree() const { return tree_; }
+  FolderCheckTree* scopeTree() const { return tree_; }
   QListWidget* typeList() const { return types_; }
   QLabel* information() const { return info_; }
   QPushButton* addButton() const { return add_; }
@@ -56,11 +56,6 @@ signals:
 private:
   void loadTree(const IndexScopeTree& tree);
   void loadTypes();
-  void itemExpanded(QTreeWidgetItem* item);
-  void itemCollapsed(QTreeWidgetItem* item);
-  void itemChanged(QTreeWidgetItem* item, int column);
-  void applyStates(const IndexScopeTree& tree);
-  std::vector<QTreeWidgetItem*> itemsInOrder() const;
   void addType();
   void deleteType();
   void createIndex();
@@ -68,9 +63,8 @@ private:
   void tell(const QString& text, bool warning);
 
   std::function<IndexSettings&()> settings_;
-  bool applying_ = false;
 
-  QTreeWidget* tree_;
+  FolderCheckTree* tree_;
   QListWidget* types_;
   QLabel* info_;
   QPushButton* add_;

@@ -11,9 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -21,9 +19,6 @@
 
 namespace morvane {
 namespace {
-
-constexpr int kPathRole = Qt::UserRole;
-constexpr int kDriveRole = Qt::UserRole + 1;
 
 lan::ShareCheck shareCheckOf(Qt::CheckState state) {
   switch (state) {
@@ -41,16 +36,10 @@ Qt::CheckState qtCheckOf(lan::ShareCheck check) {
   }
 }
 
-std::string pathOf(const QTreeWidgetItem* item) { return item->data(0, kPathRole).toString().toStdString(); }
-
 lan::ShareTreeNode nodeOf(const QTreeWidgetItem* item) {
-  lan::ShareTreeNode node{pathOf(item), shareCheckOf(item->checkState(0)), {}};
+  lan::ShareTreeNode node{FolderCheckTree::pathOf(item), shareCheckOf(item->checkState(0)), {}};
   for (int i = 0; i < item->childCount(); ++i) node.children.push_back(nodeOf(item->child(i)));
   return node;
-}
-
-std::string childPath(const std::string& parent, const std::string& name) {
-  return parent.back() == '/' ? parent + name : parent + "/" + name;
 }
 
 QPushButton* button(const QString& text, QWidget* parent) {
@@ -102,13 +91,19 @@ TShareSettingForm::TShareSettingForm(lan::LanService& lan, Sources sources, QWid
 
   nameGroup_ = new QGroupBox(QStringLiteral("Share my files that network users can seach by file name"), this);
   auto* nameLayout = new QVBoxLayout(nameGroup_);
-  tree_ = new QTreeWidget(nameGroup_);
+  // Checking a folder checks its loaded subfolders; a folder shows what its loaded subfolders
+  // hold (no spreadCheck: the tree's automatic tri-state).
+  FolderCheckTree::Folders folders;
+  folders.subfolders = &lan::shareSubfolderNames;
+  folders.hasSubfolder = &lan::hasExpandableSubfolder;
+  folders.childPath = [](const std::string& parent, const std::string& name) {
+    return withTrailingSlash(parent) + name;
+  };
+  folders.newState = [this](const std::string& path, Qt::CheckState parent) {
+    return qtCheckOf(lan::initialShareCheck(path, parent == Qt::Checked, nameFolders_));
+  };
+  tree_ = new FolderCheckTree(std::move(folders), nameGroup_);
   tree_->setObjectName(QStringLiteral("ShareTree"));
-  tree_->setHeaderHidden(true);
-  connect(tree_, &QTreeWidget::itemExpanded, this, &TShareSettingForm::expandNode);
-  connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-    if (!item->data(0, kDriveRole).toBool()) item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
-  });
   nameLayout->addWidget(tree_);
   auto* treeButtons = new QHBoxLayout;
   treeAll_ = button(QStringLiteral("Select All"), nameGroup_);
@@ -167,37 +162,15 @@ void TShareSettingForm::loadContentList() {
   }
 }
 
-QTreeWidgetItem* TShareSettingForm::addNode(QTreeWidgetItem* parent, const QString& text, const std::string& path) {
-  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-  item->setText(0, text);
-  item->setData(0, kPathRole, QString::fromStdString(path));
-  item->setData(0, kDriveRole, parent == nullptr);
-  item->setIcon(0, style()->standardIcon(parent ? QStyle::SP_DirClosedIcon : QStyle::SP_DriveHDIcon));
-  // Checking a node checks its loaded descendants; a node shows what its loaded children hold.
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
-  const bool parentChecked = parent && parent->checkState(0) == Qt::Checked;
-  item->setCheckState(0, qtCheckOf(lan::initialShareCheck(path, parentChecked, nameFolders_)));
-  item->setChildIndicatorPolicy(lan::hasExpandableSubfolder(path) ? QTreeWidgetItem::ShowIndicator
-                                                                  : QTreeWidgetItem::DontShowIndicator);
-  return item;
-}
-
 void TShareSettingForm::loadNameTree() {
   nameFolders_ = lan_.shares().ShareNameFolders();
   tree_->clear();
   const std::vector<std::string> roots = sources_.driveRoots ? sources_.driveRoots() : std::vector<std::string>{};
   for (const std::string& root : roots) {
     const std::string path = withoutTrailingSlash(root);
-    addNode(nullptr, QString::fromStdString(path), path);
+    tree_->addFolder(nullptr, QString::fromStdString(path), path,
+                     qtCheckOf(lan::initialShareCheck(path, false, nameFolders_)), FolderCheckTree::kDrive);
   }
-}
-
-void TShareSettingForm::expandNode(QTreeWidgetItem* item) {
-  if (!item->data(0, kDriveRole).toBool()) item->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
-  if (item->childCount() > 0) return;
-  const std::string path = pathOf(item);
-  for (const std::string& name : lan::shareSubfolderNames(path))
-    addNode(item, QString::fromStdString(name), childPath(path, name));
 }
 
 void TShareSettingForm::checkAllContent(bool checked) {
@@ -217,11 +190,7 @@ void TShareSettingForm::deleteSelectedRow() {
   if (!selected.isEmpty()) delete selected.first();
 }
 
-QTreeWidgetItem* TShareSettingForm::treeItem(const std::string& path) const {
-  for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-    if (pathOf(*it) == path) return *it;
-  return nullptr;
-}
+QTreeWidgetItem* TShareSettingForm::treeItem(const std::string& path) const { return tree_->itemFor(path); }
 
 void TShareSettingForm::Save() {
   close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FolderCheckTree.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -42,7 +44,7 @@ public:
   void Save();
 
   QTreeWidget* contentList() const { return ListView1; }
-  QTreeWidget* folderTree() const { return tree_; }
+  FolderCheckTree* folderTree() const { return tree_; }
   QGroupBox* contentGroup() const { return contentGroup_; }
   QGroupBox* nameGroup() const { return nameGroup_; }
   QPushButton* saveButton() const { return save_; }
@@ -60,8 +62,6 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void expandNode(QTreeWidgetItem* item);
-  QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& text, const std::string& path);
   void checkAllContent(bool checked);
   void checkAllTree(bool checked);
 
@@ -71,7 +71,7 @@ private:
   QGroupBox* contentGroup_;
   QGroupBox* nameGroup_;
   QTreeWidget* ListView1;
-  QTreeWidget* tree_;
+  FolderCheckTree* tree_;
   QPushButton* contentAll_;
   QPushButton* contentNone_;
   QPushButton* treeAll_;

@@ -1,13 +1,14 @@
 // The index windows on a real program (engine, catalogue, builder, word index) over a fixture
 // drive on a temporary home.
 
-#include "base/SettingsFile.h"
 #include "app/MainFormHooks.h"
+#include "base/SettingsFile.h"
+#include "index/IndexSettings.h"
 #include "index/ui/TCreatIndexForm.h"
 #include "index/ui/TSettingForm.h"
 #include "search/ui/ResultListModel.h"
-#include "support/TempDir.h"
 #include "support/RealProgram.h"
+#include "support/TempDir.h"
 
 #include <QDropEvent>
 #include <QInputDialog>
@@ -155,6 +156,27 @@ TEST(IndexWindows, FirstRunSettingsBuildThenContentSearchAndDroppedFiles) {
   answer(&told);
   emit p.form->filesDropped({QString::fromStdString(root + "other/d.txt")});
   EXPECT_EQ(told, "File already indexed");
+}
+
+// A stored tree is shown as stored, partly checked open folders and pictures included: read
+// back from the window it is the same line for line.
+TEST(IndexWindows, StoredTreeIsShownAsStored) {
+  TempDir home, drive;
+  drive.write("docs/sub/a.txt", "x");
+  drive.write("docs/other/a.txt", "x");
+  drive.write("more/a.txt", "x");
+  test::uiApp();
+  Engine engine(test::RealProgram::optionsFor(test::networkOff(home.path()), drive.path()));
+  const IndexScopeTree stored({{0, IndexScopeTree::kPartly, 1, 1, drive.path()},
+                               {1, IndexScopeTree::kPartly, 0, 0, "docs"},  // open
+                               {2, IndexScopeTree::kUnchecked, 2, 2, "other"},
+                               {2, IndexScopeTree::kChecked, 2, 0, "sub"},  // its own selected picture
+                               {1, IndexScopeTree::kUnchecked, 2, 2, "more"}});
+  engine.indexSettings().setTree(stored);
+  TSettingForm form([&]() -> IndexSettings& { return engine.indexSettings(); });
+  form.showForm();
+  EXPECT_EQ(form.shownTree().toText(), stored.toText());
+  EXPECT_TRUE(form.scopeTree()->topLevelItem(0)->child(0)->isExpanded());
 }
 
 TEST(IndexWindows, FileTypesThroughAddAndDelete) {

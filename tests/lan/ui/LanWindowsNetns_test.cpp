@@ -3,12 +3,12 @@
 // the window's LAN thread is started while the test's main thread stands in the first host,
 // so its sockets live there. No traffic leaves these namespaces. Needs root; skipped otherwise.
 #include "app/MainFormHooks.h"
-#include "support/UiProgram.h"
 #include "lan/LanIdentity.h"
 #include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"
 #include "lan/ui/UserListController.h"
 #include "support/NetnsLab.h"
+#include "support/UiProgram.h"
 
 #include <QAction>
 #include <QInputDialog>

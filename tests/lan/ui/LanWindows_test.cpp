@@ -1,14 +1,14 @@
 // The LAN list and the "Share My Files" window on the real window objects. Networking stays
 // off here ("NetworkStatus" = "Off"): peers reach the list through the engine's receive path.
-#include "base/SettingsFile.h"
 #include "app/MainFormHooks.h"
-#include "support/UiProgram.h"
 #include "base/FileIO.h"
+#include "base/SettingsFile.h"
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
 #include "lan/ui/TShareSettingForm.h"
 #include "lan/ui/UserListController.h"
 #include "platform/NetworkAdapters.h"
+#include "support/UiProgram.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace morvane {
+
+class Engine;
+class TMainForm;
+
+// What a --screenshot run pictures.
+struct ScreenshotRequest {
+  QString file;          // where the picture is saved
+  QString window;        // main, share, settings or indexing; anything else is the main window
+  QString query;         // main window: typed into the search box first
+  bool content = false;  // main window: a content search
+};
+
+// Once the asked-for window is ready, saves a picture of it and ends the event loop (exit
+// status 0 when the picture was saved). Nothing is started here: `window` runs as it always does.
+void startScreenshot(Engine& engine, TMainForm& window, const ScreenshotRequest& request);
+
+}  // namespace morvane

@@ -11,8 +11,10 @@ namespace morvane {
 class SettingsFile;
 
 // The main window's sizes kept from one run to the next: the window's width and height and the
-// viewer panel's height in "Setting.ini", the LAN panel's width in "FormLayout.ini" in the
-// program folder. A stored size that is not a decimal number above zero leaves the design size.
+// viewer panel's height in "Setting.ini" (keys "MainFormWidth", "MainFormHeight",
+// "Panel1Height"), the LAN panel's width in "FormLayout.ini" in the program folder (key
+// "Panel2Width", in the settings file's form). A stored size that is not a decimal number above
+// zero leaves the design size.
 class MainWindowLayout {
 public:
   // The panels' bounds; a stored size outside them is brought inside.

@@ -77,7 +77,7 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   shareSources.scopeFolders = [this] { return engine_.indexScope().folders(); };
   shareSources.driveRoots = [this] {
     std::vector<std::string> roots;
-    for (const auto& drive : catalogueDrives(engine_.options().drives)) roots.push_back(drive.root);
+    for (const auto& drive : engine_.drives()) roots.push_back(drive.root);
     return roots;
   };
   shareForm_ = new TShareSettingForm(engine_.lan(), std::move(shareSources), this);

@@ -17,14 +17,12 @@
 #include "search/ui/ResultListModel.h"
 #include "ui/ToolbarPictures.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScreen>
 #include <QSysInfo>
 #include <QSystemTrayIcon>
@@ -94,19 +92,17 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
 }
 
 StartupHooks TMainForm::startupHooks() {
-  // The catalogue's progress texts go to the status bar; a window closed meanwhile is skipped.
+  // The catalogue's progress texts go to the status bar. The sequence stops the catalogue
+  // thread before the window goes away, and showFileInfoLoad posts to the window's thread.
   struct StatusToWindow : CatalogueListener {
-    QPointer<TMainForm> form;
+    explicit StatusToWindow(TMainForm& form) : form(form) {}
     void catalogueStatus(const std::string& text, bool finished) override {
-      QMetaObject::invokeMethod(qApp, [form = form, text = QString::fromStdString(text), finished] {
-        if (form) form->showFileInfoLoad(text, finished);
-      });
+      form.showFileInfoLoad(QString::fromStdString(text), finished);
     }
+    TMainForm& form;
   };
   StartupHooks hooks;
-  auto status = std::make_shared<StatusToWindow>();
-  status->form = this;
-  hooks.catalogueStatus = std::move(status);
+  hooks.catalogueStatus = std::make_shared<StatusToWindow>(*this);
   hooks.network = [this] {
     if (hooks_.applyNetworkStatus) hooks_.applyNetworkStatus(*this);
   };

@@ -29,8 +29,7 @@ public:
     Engine& engine = ctx.engine();
     StartupHooks hooks;
     hooks.catalogueStatus = std::make_shared<StatusLines>();
-    auto failure = std::make_shared<std::string>();
-    hooks.monitorFailed = [failure](const std::string& reason) { *failure = reason; };
+    hooks.monitorFailed = [this](const std::string& reason) { monitorFailure_ = reason; };
     hooks.indexChecked = [](const CheckResult& check) {
       if (check.status == CheckResult::Status::Completed)
         std::cerr << "index check: " << check.removed << " removed, " << check.modified
@@ -38,9 +37,9 @@ public:
     };
     sequence_ = std::make_unique<StartupSequence>(engine, std::move(hooks));
     sequence_->run();
-    if (!failure->empty()) {
+    if (!monitorFailure_.empty()) {
       stop(ctx);
-      return fail("cannot watch for changes: " + *failure);
+      return fail("cannot watch for changes: " + monitorFailure_);
     }
     if (engine.state().ChangeMonitoringOn)
       std::cerr << "watching with " << engine.changeMechanism() << "\n";
@@ -59,6 +58,7 @@ public:
 private:
   bool on_ = false;
   std::unique_ptr<StartupSequence> sequence_;
+  std::string monitorFailure_;  // set by the sequence's monitor step
 };
 
 const DaemonRoleRegistration registration([]() -> std::unique_ptr<DaemonRole> {

@@ -18,7 +18,6 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
 #include <vector>
 

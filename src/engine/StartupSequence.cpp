@@ -22,8 +22,10 @@ StartupSequence::StartupSequence(Engine& engine, StartupHooks hooks)
   };
 }
 
-StartupSequence::~StartupSequence() {
-  // The catalogue thread reports to hooks_ and checks through this object.
+// The catalogue thread reports to hooks_ and checks through this object.
+StartupSequence::~StartupSequence() { stopLoads(); }
+
+void StartupSequence::stopLoads() {
   engine_.catalogue().stopLoading();
   if (indexLoader_.joinable()) indexLoader_.join();
 }
@@ -63,10 +65,10 @@ void StartupSequence::startMonitor() {
 
 void StartupSequence::loadStoredIndex() {
   RunState& state = engine_.state();
-  // Without a stored index there is nothing to load: the empty index counts as loaded.
+  // Without a stored index there is nothing to load (the empty index counts as loaded) and
+  // nothing to check.
   if (!engine_.indexStore().storedIndexExists()) {
     state.IndexLoaded = true;
-    checkWhenBothLoaded();
     return;
   }
   // With change monitoring off the stored index is not loaded at all.
@@ -97,8 +99,7 @@ void StartupSequence::shutDown() {
   // Peers hear [UserOffline] while networking is on.
   engine_.lan().stop();
   engine_.stopChangeMonitoring();
-  engine_.catalogue().stopLoading();
-  if (indexLoader_.joinable()) indexLoader_.join();
+  stopLoads();
   engine_.indexSaver().flush();
 }
 

@@ -74,6 +74,7 @@ private:
   void startMonitor();
   void loadStoredIndex();
   void checkWhenBothLoaded();
+  void stopLoads();
 
   Engine& engine_;
   StartupHooks hooks_;

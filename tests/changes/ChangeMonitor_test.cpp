@@ -3,6 +3,7 @@
 #include "changes/ChangeRecord.h"
 #include "engine/Engine.h"
 #include "support/Eventually.h"
+#include "support/StoredIndex.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -89,13 +90,7 @@ struct Watched {
     engine = std::make_unique<Engine>(EngineOptions{dir.file("home"), dir.file("data"), {dir.path()}});
     engine->state().ProgramRunning = true;
     engine->state().ChangeMonitoringOn = true;
-    IndexScopeTree tree;
-    tree.checkFolder(dir.file("w"), {dir.path()});
-    engine->indexSettings().setTree(tree);
-    engine->indexSettings().setIndexFileTypes({".txt"});
-    engine->loadCatalogue();
-    engine->indexBuilder().StartCreatIndex(engine->indexScope());
-    engine->indexBuilder().wait();
+    test::buildIndex(*engine, dir.file("w"), {".txt"});
   }
   std::string path(const std::string& rel) const { return dir.file(rel); }
   // File number of path, 0 when not in the list.

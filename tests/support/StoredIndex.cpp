@@ -2,10 +2,7 @@
 
 namespace morvane::test {
 
-void buildStoredIndex(const EngineOptions& options, const std::string& folder,
-                      const std::vector<std::string>& types) {
-  Engine engine(options);
-  engine.state().ProgramRunning = true;
+void buildIndex(Engine& engine, const std::string& folder, const std::vector<std::string>& types) {
   IndexScopeTree tree;
   std::vector<std::string> roots;
   for (const auto& drive : engine.drives()) roots.push_back(drive.root);
@@ -15,6 +12,13 @@ void buildStoredIndex(const EngineOptions& options, const std::string& folder,
   engine.loadCatalogue();
   engine.indexBuilder().StartCreatIndex(engine.indexScope());
   engine.indexBuilder().wait();
+}
+
+void buildStoredIndex(const EngineOptions& options, const std::string& folder,
+                      const std::vector<std::string>& types) {
+  Engine engine(options);
+  engine.state().ProgramRunning = true;
+  buildIndex(engine, folder, types);
 }
 
 }  // namespace morvane::test

@@ -26,7 +26,6 @@ MainFormHooks defaultMainFormHooks(Engine& engine) {
     auto lock = engine.wordIndex().readLock();
     return engine.wordIndex().fileCount() == 0;
   };
-  hooks.updateTarget = UpdateTarget::ofRunningProgram();
   return hooks;
 }
 

@@ -32,9 +32,9 @@ struct MainFormHooks {
   std::function<bool()> indexIsEmpty;
   // This computer's name (the first result tab's caption); empty: the host name.
   QString computerName;
-  // Where an update is installed: the running executable's folder in the program. Empty: no
-  // update check at start and "Check For Updates" stays disabled (a run that must not reach
-  // the network).
+  // Where an update is installed: the running executable's folder, set by the program's main.
+  // Empty (also in defaultMainFormHooks): no update check at start and "Check For Updates"
+  // stays disabled, so a window made elsewhere never reaches an update server.
   std::optional<UpdateTarget> updateTarget;
   // An announced update is installed without asking and the program restarts into it.
   bool installUpdateWithoutAsking = false;

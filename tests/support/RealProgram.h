@@ -2,8 +2,7 @@
 
 // The window as the program runs it: the real engine (catalogue, change monitoring, word index,
 // builder) on one fixture drive and a temporary home, with the window's default parts.
-// Networking stays off: "NetworkStatus" is "Off", the LAN step does nothing and no update
-// server is set.
+// Networking stays off: "NetworkStatus" is "Off" and the LAN step does nothing.
 
 #include "app/MainFormHooks.h"
 #include "app/TMainForm.h"
@@ -27,9 +26,7 @@
 namespace morvane::test {
 
 inline std::string networkOff(const std::string& home) {
-  SettingsFile settings(home + "/Setting.ini");
-  settings.set("NetworkStatus", "Off");
-  settings.set("UpdateServer", "");  // nor the maker's update server
+  SettingsFile(home + "/Setting.ini").set("NetworkStatus", "Off");
   return home;
 }
 

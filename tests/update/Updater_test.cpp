@@ -40,10 +40,17 @@ struct Program {
   }
 };
 
-TEST(UpdateCheck, AsksTheConfiguredServerAndAnnouncesOnlyANewerVersion) {
+// A program that trusts the test's server and key.
+class WithServer : public ::testing::Test {
+protected:
+  WithServer() { server.configure(program.settings); }
   UpdateServer server;
   Program program;
-  server.configure(program.settings);
+};
+using UpdateChecks = WithServer;
+using UpdateInstall = WithServer;
+
+TEST_F(UpdateChecks, AsksTheConfiguredServerAndAnnouncesOnlyANewerVersion) {
   const struct {
     const char* what;
     std::string reply;
@@ -72,7 +79,7 @@ TEST(UpdateCheck, AsksTheConfiguredServerAndAnnouncesOnlyANewerVersion) {
   EXPECT_EQ(server.http.requests("/Update/Update.inf"), 6);
 }
 
-TEST(UpdateCheck, NoServerNoFolderOfOursOrNoAnswer) {
+TEST(UpdateCheckSettings, DefaultsOffManagedOrNoAnswer) {
   Program program;
   // Absent: the maker's server over HTTPS and the built-in key (not contacted here).
   EXPECT_EQ(UpdateSource::fromSettings(program.settings).server, kDefaultUpdateServer);
@@ -108,10 +115,7 @@ TEST(UpdateCheck, NoServerNoFolderOfOursOrNoAnswer) {
   EXPECT_NE(check.error.find("127.0.0.1"), std::string::npos) << check.error;
 }
 
-TEST(UpdateInstall, ASignedArchiveIsKeptUnpackedAndReplacesTheExecutable) {
-  UpdateServer server;
-  Program program;
-  server.configure(program.settings);
+TEST_F(UpdateInstall, ASignedArchiveIsKeptUnpackedAndReplacesTheExecutable) {
   const std::string archive = newVersionArchive();
   server.offer("1.3.0", archive);
   program.dir.write("lib/notes.txt", "old notes");  // replaced without asking
@@ -137,10 +141,7 @@ TEST(UpdateInstall, ASignedArchiveIsKeptUnpackedAndReplacesTheExecutable) {
     EXPECT_EQ(path.find(".update-new"), std::string::npos) << path;
 }
 
-TEST(UpdateInstall, ARefusedOrFailedDownloadSaysWhyAndChangesNothing) {
-  UpdateServer server;
-  Program program;
-  server.configure(program.settings);
+TEST_F(UpdateInstall, ARefusedOrFailedDownloadSaysWhyAndChangesNothing) {
   test::SigningKey stranger;
   TempDir outside;
   ASSERT_EQ(::symlink(outside.path().c_str(), program.dir.file("out").c_str()), 0);
@@ -194,10 +195,7 @@ TEST(UpdateInstall, ARefusedOrFailedDownloadSaysWhyAndChangesNothing) {
   EXPECT_EQ(folderSnapshot(program.dir.path()), withBadKey);
 }
 
-TEST(UpdateInstall, CancelEndsAStalledTransferAndWritesNothing) {
-  UpdateServer server;
-  Program program;
-  server.configure(program.settings);
+TEST_F(UpdateInstall, CancelEndsAStalledTransferAndWritesNothing) {
   const std::string archive = newVersionArchive();
   server.offer("1.3.0", archive);
   server.http.set(server.kArchivePath, {200, archive, archive.size() / 3, /*stall=*/true});

@@ -33,6 +33,7 @@ struct UpdatingProgram {
   TempDir folder;
   test::UpdateServer server;
   std::unique_ptr<test::UiProgram> program;
+  std::unique_ptr<QSignalSpy> checks;  // every check that ended, the one at start first
 
   UpdatingProgram() {
     folder.write("morvane", "old executable");
@@ -43,8 +44,9 @@ struct UpdatingProgram {
     program = std::make_unique<test::UiProgram>(home.path(), tree.root(), [this](MainFormHooks& hooks) {
       hooks.updateTarget = UpdateTarget{folder.path() + "/", folder.file("morvane")};
     });
-    ASSERT_TRUE(program->start());
     ASSERT_NE(updates(), nullptr);
+    checks = std::make_unique<QSignalSpy>(updates(), &UpdateController::checkFinished);
+    ASSERT_TRUE(program->start());
   }
   UpdateController* updates() const { return program->form->updateController(); }
   TUpgradeInfoForm* info() const { return updates()->infoForm(); }
@@ -108,8 +110,8 @@ TEST(UpdateWindows, MenuCheckSaysNewestOrWhyItFailed) {
   UpdatingProgram p;
   p.server.offer("1.2.5", test::newVersionArchive());
   p.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.updates()->busy(); }, 10000));
-  QTest::qWait(1500);  // the quiet check at start has run and shown nothing
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.checks->isEmpty(); }, 10000));
+  QTest::qWait(50);  // the quiet check at start has run and shown nothing
   EXPECT_EQ(p.box(), nullptr);
   EXPECT_FALSE(p.info()->isVisible());
 

@@ -51,9 +51,10 @@ int install(CliContext& ctx, const std::string& to) {
   UpdateTarget target = UpdateTarget::ofRunningProgram();
   // A folder still to be made is ours when its parent is; Download makes it only once there is
   // something to write, so a refusal leaves no trace.
-  const std::string folder = withTrailingSlash(to);
-  if (!to.empty()) target = {std::filesystem::exists(to) ? folder : withTrailingSlash(
-                                 std::filesystem::path(withoutTrailingSlash(to)).parent_path().string()), ""};
+  const std::filesystem::path dir = std::filesystem::absolute(withoutTrailingSlash(to));
+  const std::string folder = withTrailingSlash(dir.string());
+  if (!to.empty())
+    target = {std::filesystem::exists(dir) ? folder : withTrailingSlash(dir.parent_path().string()), ""};
   const UpdateCheck check = updaterFor(ctx, target).GetUpdateInfo();
   if (check.outcome != UpdateCheck::NewerVersion) return reportNoUpdate(check, true);
   if (!to.empty()) target.folder = folder;

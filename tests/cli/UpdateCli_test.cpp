@@ -61,6 +61,13 @@ TEST(UpdateCli, InstallWritesOnlyAVerifiedArchiveIntoTheFolder) {
   EXPECT_EQ(test::readFile(to + "/lib/notes.txt"), "version 1.3.0");
   // No restart and no replacement: the new executable waits beside the old one.
   EXPECT_TRUE(std::filesystem::exists(to + "/Morvane2"));
+
+  // A folder named relative to where the command runs.
+  const std::string relative = test::runCommand("cd " + parent.path() + " && " MORVANE_BIN_DIR "/morvane-cli --home " +
+                                                p.home.path() + " --data " + p.home.path() + "/data update install --to rel 2>&1",
+                                                &status);
+  EXPECT_EQ(status, 0) << relative;
+  EXPECT_EQ(test::readFile(parent.file("rel/lib/notes.txt")), "version 1.3.0");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "update/UpdateTarget.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace morvane {
 
@@ -29,6 +32,12 @@ struct MainFormHooks {
   std::function<bool()> indexIsEmpty;
   // This computer's name (the first result tab's caption); empty: the host name.
   QString computerName;
+  // Where an update is installed: the running executable's folder, set by the program's main.
+  // Empty (also in defaultMainFormHooks): no update check at start and "Check For Updates"
+  // stays disabled, so a window made elsewhere never reaches an update server.
+  std::optional<UpdateTarget> updateTarget;
+  // An announced update is installed without asking and the program restarts into it.
+  bool installUpdateWithoutAsking = false;
 };
 
 // The parts of `engine` as they stand: its searches and its LAN service.

@@ -16,6 +16,7 @@
 #include "search/TSearchClass.h"
 #include "search/ui/ResultListModel.h"
 #include "ui/ToolbarPictures.h"
+#include "update/ui/UpdateController.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -85,6 +86,7 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   connect(prompt_, &TPleaseCreateIndexForm::nonIndexedSearchRequested, this,
           &TMainForm::nonIndexedSearchRequested);
   buildIndexForms();
+  buildUpdates();
   restoreSizes();
   setAcceptDrops(true);
   startup_ = std::make_unique<StartupSequence>(engine_, startupHooks());
@@ -145,6 +147,9 @@ void TMainForm::DelayedStart() {
   // The engine's start-up steps, each on this thread at its time after this one.
   for (const StartupStep& step : startup_->steps())
     QTimer::singleShot(step.at, this, [run = step.run] { run(); });
+  // The quiet update check, a second after start (at once when asked to install without asking).
+  if (updates_)
+    QTimer::singleShot(hooks_.installUpdateWithoutAsking ? 0 : 1000, updates_, &UpdateController::startupCheck);
   Edit1->setFocus();
   Edit1->selectAll();
   emit started();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -34,6 +35,7 @@ class TSettingForm;
 class StartupSequence;
 struct StartupHooks;
 class TShareSettingForm;
+class UpdateController;
 class UserListController;
 
 // The main window: toolbar, search box, filter bar, result tabs, LAN list, viewer panel,
@@ -96,6 +98,11 @@ public:
   QSystemTrayIcon* trayIcon() const { return TrayIcon1; }
   QMenu* trayMenu() const { return PopupMenu1; }
   QMenu* helpMenu() const { return PopupMenu7; }
+  // The update check; null when the window has none (MainFormHooks::updateTarget).
+  UpdateController* updateController() const { return updates_; }
+  // An installed update asked for the restart that ended the window: the program should start
+  // its (new) executable once everything is let go.
+  bool restartRequested() const { return restartRequested_; }
   TSearchClass* searchWorker() const { return worker_.get(); }
   // What the current mode searches; nothing until the stored mode is applied.
   SearchSources searchSources() const { return searchSources_; }
@@ -145,6 +152,7 @@ private:
   void showIndexSettings();
   void indexerClicked();
   void buildIndexForms();
+  void buildUpdates();
   void appendMatches(std::vector<FileDataRecord> rows);
   void openSelected(bool folder);
   void resultListMenu(const QPoint& at);
@@ -159,6 +167,7 @@ private:
   SearchSources searchSources_;
   bool exiting_ = false;
   bool shownOnce_ = false;
+  bool restartRequested_ = false;
   std::unique_ptr<MainWindowLayout> layout_;
   QString MyPcName;
 
@@ -185,6 +194,8 @@ private:
   QSystemTrayIcon* TrayIcon1;
   QMenu* PopupMenu1;
   QMenu* PopupMenu7;
+  QAction* checkForUpdates_;
+  UpdateController* updates_ = nullptr;
   TPleaseCreateIndexForm* prompt_;
   TSettingForm* settingForm_;
   TCreatIndexForm* creatForm_;

@@ -11,6 +11,7 @@
 #include "search/ui/ResultListModel.h"
 #include "search/ui/TFilterForm.h"
 #include "ui/ToolbarPictures.h"
+#include "update/ui/UpdateController.h"
 
 #include <QHeaderView>
 #include <QHostAddress>
@@ -120,9 +121,11 @@ void TMainForm::buildToolbar() {
   connect(exit, &QToolButton::clicked, this, &TMainForm::exitProgram);
 
   PopupMenu7 = new QMenu(this);
-  // The update check and the maker's web pages come with their own work; until then they
-  // are offered but disabled.
-  for (const char* item : {"Check For Updates", "Online Manual", "Contact Us", "Home Page"})
+  // Enabled once the window has an update check (buildUpdates).
+  checkForUpdates_ = PopupMenu7->addAction(QStringLiteral("Check For Updates"));
+  checkForUpdates_->setEnabled(false);
+  // The maker's web pages come with their own work; until then they are offered but disabled.
+  for (const char* item : {"Online Manual", "Contact Us", "Home Page"})
     PopupMenu7->addAction(QString::fromLatin1(item))->setEnabled(false);
   PopupMenu7->addAction(QStringLiteral("About"), this, [this] {
     QMessageBox::about(this, QStringLiteral("About"),
@@ -131,6 +134,19 @@ void TMainForm::buildToolbar() {
   });
   connect(ToolButton1, &QToolButton::clicked, this, [this] {
     PopupMenu7->popup(ToolButton1->mapToGlobal(QPoint(0, ToolButton1->height())));
+  });
+}
+
+void TMainForm::buildUpdates() {
+  if (!hooks_.updateTarget) return;
+  updates_ = new UpdateController({engine_.settings(), &engine_.log(), *hooks_.updateTarget, kVersion, this,
+                                   hooks_.installUpdateWithoutAsking},
+                                  this);
+  checkForUpdates_->setEnabled(true);
+  connect(checkForUpdates_, &QAction::triggered, updates_, &UpdateController::checkForUpdates);
+  connect(updates_, &UpdateController::restartRequested, this, [this] {
+    restartRequested_ = true;
+    exitProgram();
   });
 }
 

@@ -4,11 +4,63 @@
 #include "engine/Engine.h"
 #include "lan/LanService.h"
 #include "lan/ui/UserListController.h"
+#include "update/Reexecute.h"
+#include "update/UpdateTarget.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+struct ProgramOptions {
+  bool screenshot = false;
+  morvane::ScreenshotRequest request;
+  bool network = false;
+  morvane::EngineOptions engine;
+  bool installUpdate = false;
+};
+
+// One run of the window program; true when it ended to restart into an installed update.
+bool runProgram(QApplication& app, const ProgramOptions& options, const morvane::UpdateTarget& target) {
+  // A second start shows the running one and ends before anything (the settings file
+  // included) is touched. A screenshot run is a look at the window, not a start of the program.
+  morvane::SingleInstance instance(morvane::SingleInstance::defaultKey(),
+                                   morvane::SingleInstance::defaultFolder());
+  if (!options.screenshot && !instance.claim()) return false;
+
+  morvane::Engine engine(options.engine);
+
+  morvane::MainFormHooks hooks = morvane::defaultMainFormHooks(engine);
+  hooks.updateTarget = target;
+  hooks.installUpdateWithoutAsking = options.installUpdate;
+  // A look at the window never asks the update server.
+  if (options.screenshot) hooks.updateTarget.reset();
+  // A look at the window does not join the network unless asked: networking stays off and
+  // the stored choice is left alone.
+  if (options.screenshot && !options.network)
+    hooks.applyNetworkStatus = [&engine](morvane::TMainForm& form) {
+      engine.lan().start();
+      form.lanList()->attach();
+    };
+  morvane::TMainForm window(engine, std::move(hooks));
+  QObject::connect(&instance, &morvane::SingleInstance::showRequested, &window, &morvane::TMainForm::showMainForm);
+  QObject::connect(&window, &morvane::TMainForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+  window.show();
+
+  if (options.screenshot) morvane::startScreenshot(engine, window, options.request);
+  app.exec();
+  return window.restartRequested();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Read before an update renames a new file over it: afterwards the link names a deleted file.
+  const morvane::UpdateTarget target = morvane::UpdateTarget::ofRunningProgram();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Morvane");
   QApplication::setApplicationVersion(morvane::kVersion);
@@ -25,35 +77,27 @@ int main(int argc, char** argv) {
   QCommandLineOption network("network", "With --screenshot: join the LAN as a normal start does.");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
-  parser.addOptions({screenshot, query, content, which, network, home, data});
+  QCommandLineOption installUpdate("install-update",
+                                   "Check for a newer version at start and install it without asking; the program then restarts into it.");
+  parser.addOptions({screenshot, query, content, which, network, home, data, installUpdate});
   parser.process(app);
 
-  // A second start shows the running one and ends before anything (the settings file
-  // included) is touched. A screenshot run is a look at the window, not a start of the program.
-  morvane::SingleInstance instance(morvane::SingleInstance::defaultKey(),
-                                   morvane::SingleInstance::defaultFolder());
-  if (!parser.isSet(screenshot) && !instance.claim()) return 0;
+  ProgramOptions options;
+  options.screenshot = parser.isSet(screenshot);
+  options.request = {parser.value(screenshot), parser.value(which), parser.value(query), parser.isSet(content)};
+  options.network = parser.isSet(network);
+  options.engine.home = parser.value(home).toStdString();
+  options.engine.data = parser.value(data).toStdString();
+  options.installUpdate = parser.isSet(installUpdate);
+  if (!runProgram(app, options, target)) return 0;
 
-  morvane::EngineOptions options;
-  options.home = parser.value(home).toStdString();
-  options.data = parser.value(data).toStdString();
-  morvane::Engine engine(options);
-
-  morvane::MainFormHooks hooks = morvane::defaultMainFormHooks(engine);
-  // A look at the window does not join the network unless asked: networking stays off and
-  // the stored choice is left alone.
-  if (parser.isSet(screenshot) && !parser.isSet(network))
-    hooks.applyNetworkStatus = [&engine](morvane::TMainForm& form) {
-      engine.lan().start();
-      form.lanList()->attach();
-    };
-  morvane::TMainForm window(engine, std::move(hooks));
-  QObject::connect(&instance, &morvane::SingleInstance::showRequested, &window, &morvane::TMainForm::showMainForm);
-  QObject::connect(&window, &morvane::TMainForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
-  window.show();
-
-  if (parser.isSet(screenshot))
-    morvane::startScreenshot(engine, window,
-                             {parser.value(screenshot), parser.value(which), parser.value(query), parser.isSet(content)});
-  return app.exec();
+  // The update is in place and everything of the old program (the single-instance lock, the
+  // settings, the index) has been let go: the new executable starts with the same arguments,
+  // less the request to install, which is done.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i)
+    if (std::strcmp(argv[i], "--install-update") != 0) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  std::cerr << "morvane: " << morvane::reexecute(target.executable, args.data()) << "\n";
+  return 1;
 }

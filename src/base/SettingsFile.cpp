@@ -75,6 +75,13 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> SettingsFile::read(const std::string& section,
                                               const std::string& key) const {
+  auto value = readKeepingEmpty(section, key);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> SettingsFile::readKeepingEmpty(const std::string& section,
+                                                          const std::string& key) const {
   std::lock_guard lock(mutex_);
   bool inSection = false;
   for (const auto& line : readLines(path_)) {
@@ -83,10 +90,7 @@ std::optional<std::string> SettingsFile::read(const std::string& section,
       continue;
     }
     if (!inSection) continue;
-    if (auto kv = keyValue(line); kv && equalsNoCase(kv->key, key)) {
-      if (kv->value.empty()) return std::nullopt;
-      return std::string(kv->value);
-    }
+    if (auto kv = keyValue(line); kv && equalsNoCase(kv->key, key)) return std::string(kv->value);
   }
   return std::nullopt;
 }

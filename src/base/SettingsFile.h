@@ -20,6 +20,9 @@ public:
 
   // The value of `key` in section `section`; an absent key or an empty value is nullopt.
   std::optional<std::string> read(const std::string& section, const std::string& key) const;
+  // Like read, but a key written with an empty value is "" rather than nullopt: for settings
+  // whose empty value means something of its own ("UpdateServer=": no update check).
+  std::optional<std::string> readKeepingEmpty(const std::string& section, const std::string& key) const;
   // Replaces the value in place (or appends the key, or the section and key) and keeps every
   // other line. Returns false when the file cannot be written; the old file is then intact.
   bool write(const std::string& section, const std::string& key, const std::string& value);

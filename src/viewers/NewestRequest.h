@@ -65,7 +65,7 @@ public:
 
 private:
   void run(std::stop_token stop) {
-    uint64_t served = stamp_.load();
+    uint64_t served = 0;  // the first stamp: a request posted before this thread ran is served
     while (!stop.stop_requested()) {
       Request request;
       uint64_t stamp;

@@ -27,7 +27,7 @@ void TLocalViewWordMatch::serve(uint64_t stamp, const Request& request) {
   const LineListing listing = ListMatchingLines(text, request.query, request.viewIfExactMatch,
                                                 [this, stamp] { return !current(stamp); });
   if (!current(stamp)) return;
-  events_.listed(stamp, listing);
+  events_.listed(stamp, request.fileName, listing);
 }
 
 }  // namespace morvane

@@ -20,8 +20,8 @@ public:
   virtual void showFullText(uint64_t /*stamp*/, const std::string& /*text*/) {}
   // ...for any other file a load of the file into it.
   virtual void loadFileContent(uint64_t /*stamp*/, const std::string& /*path*/) {}
-  // The lines to list (the view is cleared first).
-  virtual void listed(uint64_t /*stamp*/, const LineListing& /*listing*/) {}
+  // The lines of `path` to list (the view is cleared first).
+  virtual void listed(uint64_t /*stamp*/, const std::string& /*path*/, const LineListing& /*listing*/) {}
 };
 
 // The worker of the "  Text Location" view: reads the newest requested file and lists the lines

@@ -13,8 +13,8 @@ uint64_t TViewFileThread::loadFileContent(std::string filePath) { return worker_
 void TViewFileThread::serve(uint64_t stamp, const std::string& filePath) {
   events_.clearView(stamp);
   // The sheets are parsed here, not on the window's thread: a big workbook must not stall it.
-  if (isExcelPath(filePath)) events_.workbookLoaded(stamp, parseWorkbook(readExcel_(filePath)));
-  else events_.textLoaded(stamp, readText_(filePath));
+  if (isExcelPath(filePath)) events_.workbookLoaded(stamp, filePath, parseWorkbook(readExcel_(filePath)));
+  else events_.textLoaded(stamp, filePath, readText_(filePath));
 }
 
 }  // namespace morvane

@@ -17,10 +17,10 @@ public:
   virtual ~ViewFileEvents() = default;
   // The load begins: the text view is cleared.
   virtual void clearView(uint64_t /*stamp*/) {}
-  // The text of a file that is not a workbook ("" when it could not be read).
-  virtual void textLoaded(uint64_t /*stamp*/, std::string /*text*/) {}
-  // The sheets of an .xls workbook; none when it yielded no markup.
-  virtual void workbookLoaded(uint64_t /*stamp*/, std::vector<Sheet> /*sheets*/) {}
+  // The text of `path`, not a workbook ("" when it could not be read).
+  virtual void textLoaded(uint64_t /*stamp*/, const std::string& /*path*/, std::string /*text*/) {}
+  // The sheets of the .xls workbook `path`; none when it yielded no markup.
+  virtual void workbookLoaded(uint64_t /*stamp*/, const std::string& /*path*/, std::vector<Sheet> /*sheets*/) {}
 };
 
 // The worker of the "  Full-text Content" view. A load is not interrupted; requests made

@@ -23,7 +23,7 @@ namespace morvane {
 namespace {
 
 // Characters put into the text view per slice: a few milliseconds of layout work.
-constexpr qsizetype kTextSlice = 16 * 1024;
+constexpr qsizetype kTextSlice = 4 * 1024;
 
 }  // namespace
 
@@ -34,15 +34,16 @@ public:
   void clearView(uint64_t stamp) override {
     QMetaObject::invokeMethod(&form_, [f = &form_, stamp] { f->clearForLoad(stamp); }, Qt::QueuedConnection);
   }
-  void textLoaded(uint64_t stamp, std::string text) override {
+  void textLoaded(uint64_t stamp, const std::string& path, std::string text) override {
     // Widened here, on the worker, so the window's thread only puts it in.
     QString wide = QString::fromStdString(text);
-    QMetaObject::invokeMethod(&form_, [f = &form_, stamp, wide = std::move(wide)] { f->showText(stamp, wide); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&form_, [f = &form_, stamp, p = QString::fromStdString(path), wide = std::move(wide)] {
+      f->showText(stamp, p, wide);
+    }, Qt::QueuedConnection);
   }
-  void workbookLoaded(uint64_t stamp, std::vector<Sheet> sheets) override {
-    QMetaObject::invokeMethod(&form_, [f = &form_, stamp, sheets = std::move(sheets)]() mutable {
-      f->showExcelTable(stamp, std::move(sheets));
+  void workbookLoaded(uint64_t stamp, const std::string& path, std::vector<Sheet> sheets) override {
+    QMetaObject::invokeMethod(&form_, [f = &form_, stamp, p = QString::fromStdString(path), sheets = std::move(sheets)]() mutable {
+      f->showExcelTable(stamp, p, std::move(sheets));
     }, Qt::QueuedConnection);
   }
 
@@ -63,7 +64,8 @@ TViewFileContentForm::TViewFileContentForm(ContentExtractor& extractor, QWidget*
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
   RichEdit1->setReadOnly(true);
   RichEdit1->setUndoRedoEnabled(false);
-  RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Wrapped, with a vertical scroll bar only: lines are laid out as they come into view, where
+  // a box that never wraps would lay out every line of a long text to know the widest.
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(RichEdit1, 1);
@@ -84,7 +86,7 @@ TViewFileContentForm::TViewFileContentForm(ContentExtractor& extractor, QWidget*
   });
 
   fill_ = new SlicedFill(this);
-  connect(fill_, &SlicedFill::finished, this, &TViewFileContentForm::loaded);
+  connect(fill_, &SlicedFill::finished, this, [this] { emit loaded(filling_); });
   worker_ = std::make_unique<TViewFileThread>(
       [&extractor](const std::string& path) { return readViewText(extractor, path); },
       [&extractor](const std::string& path) { return extractor.ReadExcelContent(path); }, *events_);
@@ -130,13 +132,14 @@ void TViewFileContentForm::showTextView() {
   RichEdit1->show();
 }
 
-void TViewFileContentForm::showText(uint64_t stamp, const QString& text) {
+void TViewFileContentForm::showText(uint64_t stamp, const QString& filePath, const QString& text) {
   if (!worker_->current(stamp)) return;
   putText(QString());
   if (text.isEmpty()) {
-    emit loaded();
+    emit loaded(filePath);
     return;
   }
+  filling_ = filePath;
   // Put in by slices: a text of many megabytes must not hold the window.
   auto at = std::make_shared<qsizetype>(0);
   fill_->start([this, text, at] {
@@ -153,13 +156,13 @@ void TViewFileContentForm::showText(uint64_t stamp, const QString& text) {
   });
 }
 
-void TViewFileContentForm::showExcelTable(uint64_t stamp, std::vector<Sheet> sheets) {
+void TViewFileContentForm::showExcelTable(uint64_t stamp, const QString& filePath, std::vector<Sheet> sheets) {
   if (!worker_->current(stamp)) return;
   fill_->stop();
   RichEdit1->clear();
   if (sheets.empty()) {
     showTextView();
-    emit loaded();
+    emit loaded(filePath);
     return;
   }
   RichEdit1->hide();
@@ -182,7 +185,7 @@ void TViewFileContentForm::showExcelTable(uint64_t stamp, std::vector<Sheet> she
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PageControl1->addTab(grid, name);
   }
-  emit loaded();
+  emit loaded(filePath);
 }
 
 QMenu* TViewFileContentForm::contextMenu() const {

@@ -58,15 +58,15 @@ public:
   TFindDialog* findDialog() const { return FindDialog1; }
 
 signals:
-  // The newest request is shown whole.
-  void loaded();
+  // The newest request, `filePath`, is shown whole.
+  void loaded(const QString& filePath);
 
 private:
   class Events;
   void beginLoad(uint64_t stamp, const QString& filePath);
   void clearForLoad(uint64_t stamp);
-  void showText(uint64_t stamp, const QString& text);
-  void showExcelTable(uint64_t stamp, std::vector<Sheet> sheets);
+  void showText(uint64_t stamp, const QString& filePath, const QString& text);
+  void showExcelTable(uint64_t stamp, const QString& filePath, std::vector<Sheet> sheets);
   void showTextView();
   void putText(const QString& text);
 
@@ -78,6 +78,7 @@ private:
   QMenu* PopupMenu2;  // "Find"
   SlicedFill* fill_;
   int findPosition_ = 0;
+  QString filling_;  // the file whose text is being put in
   std::unique_ptr<Events> events_;
   std::unique_ptr<TViewFileThread> worker_;  // last: reports through events_
 };

@@ -51,10 +51,11 @@ public:
   void loadFileContent(uint64_t /*stamp*/, const std::string& path) override {
     form_.fullText_.loadFileContent(QString::fromStdString(path));
   }
-  void listed(uint64_t stamp, const LineListing& listing) override {
+  void listed(uint64_t stamp, const std::string& path, const LineListing& listing) override {
     auto shared = std::make_shared<const LineListing>(listing);
-    QMetaObject::invokeMethod(&form_, [f = &form_, stamp, shared] { f->showListing(stamp, shared); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&form_, [f = &form_, stamp, p = QString::fromStdString(path), shared] {
+      f->showListing(stamp, p, shared);
+    }, Qt::QueuedConnection);
   }
 
 private:
@@ -70,11 +71,10 @@ TViewWordMatchForm::TViewWordMatchForm(ContentExtractor& extractor, TViewFileCon
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
   RichEdit1->setReadOnly(true);
   RichEdit1->setUndoRedoEnabled(false);
-  RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(RichEdit1);
   fill_ = new SlicedFill(this);
-  connect(fill_, &SlicedFill::finished, this, &TViewWordMatchForm::listingShown);
+  connect(fill_, &SlicedFill::finished, this, [this] { emit listingShown(listing_); });
   worker_ = std::make_unique<TLocalViewWordMatch>(
       [&extractor](const std::string& path) { return readViewText(extractor, path); }, *events_);
 }
@@ -100,9 +100,11 @@ void TViewWordMatchForm::showLoading(uint64_t stamp) {
   fullText_.showLoading();
 }
 
-void TViewWordMatchForm::showListing(uint64_t stamp, std::shared_ptr<const LineListing> listing) {
+void TViewWordMatchForm::showListing(uint64_t stamp, const QString& fileName,
+                                     std::shared_ptr<const LineListing> listing) {
   if (!worker_->current(stamp)) return;
   RichEdit1->clear();
+  listing_ = fileName;
   const std::vector<std::string> texts = listingTexts(*listing);
   auto next = std::make_shared<size_t>(0);
   fill_->start([this, listing, texts, next] {

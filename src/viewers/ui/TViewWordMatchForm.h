@@ -40,13 +40,13 @@ public:
   bool exactMode() const { return viewIfExactMatch_; }
 
 signals:
-  // The newest listing is in the view whole.
-  void listingShown();
+  // The listing of the newest request, `fileName`, is in the view whole.
+  void listingShown(const QString& fileName);
 
 private:
   class Events;
   void showLoading(uint64_t stamp);
-  void showListing(uint64_t stamp, std::shared_ptr<const LineListing> listing);
+  void showListing(uint64_t stamp, const QString& fileName, std::shared_ptr<const LineListing> listing);
   void appendLine(const QString& text);
   // Colours the spans (byte offsets in `utf8`) of the block of text that starts at `start`.
   void colourSpans(int start, const std::string& utf8, std::vector<LineMark> marks);
@@ -55,6 +55,7 @@ private:
   QTextEdit* RichEdit1;
   SlicedFill* fill_;
   std::string query_;
+  QString listing_;  // the file whose lines are being put in
   bool viewIfExactMatch_ = false;
   std::unique_ptr<Events> events_;
   std::unique_ptr<TLocalViewWordMatch> worker_;  // last: reports through events_

@@ -22,10 +22,12 @@ int main(int argc, char** argv) {
   QCommandLineOption query("query", "With --screenshot: type TEXT into the search box first.", "TEXT");
   QCommandLineOption content("content", "With --screenshot: search file contents.");
   QCommandLineOption which("window", "With --screenshot: the window to picture (main, share, settings, indexing).", "NAME", "main");
+  QCommandLineOption select("select", "With --screenshot: select result row N (from 0) so both viewers fill; "
+                            "the Full-text Content tab goes to FILE with -fulltext before its extension.", "N");
   QCommandLineOption network("network", "With --screenshot: join the LAN as a normal start does.");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
-  parser.addOptions({screenshot, query, content, which, network, home, data});
+  parser.addOptions({screenshot, query, content, which, select, network, home, data});
   parser.process(app);
 
   // A second start shows the running one and ends before anything (the settings file
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
 
   if (parser.isSet(screenshot))
     morvane::startScreenshot(engine, window,
-                             {parser.value(screenshot), parser.value(which), parser.value(query), parser.isSet(content)});
+                             {parser.value(screenshot), parser.value(which), parser.value(query), parser.isSet(content),
+                              parser.isSet(select) ? parser.value(select).toInt() : -1});
   return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "viewers/ui/SlicedFill.h"
 #include "viewers/ui/TViewFileContentForm.h"
 
+#include <QFontDatabase>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -72,6 +73,8 @@ TViewWordMatchForm::TViewWordMatchForm(ContentExtractor& extractor, TViewFileCon
   RichEdit1->setReadOnly(true);
   RichEdit1->setUndoRedoEnabled(false);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Fixed pitch, so the texts after the padded line numbers start in one column.
+  RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   layout->addWidget(RichEdit1);
   fill_ = new SlicedFill(this);
   connect(fill_, &SlicedFill::finished, this, [this] { emit listingShown(listing_); });

@@ -16,7 +16,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
+#include <QPlainTextDocumentLayout>
 #include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace morvane {
@@ -24,6 +26,26 @@ namespace {
 
 // Characters put into the text view per slice: a few milliseconds of layout work.
 constexpr qsizetype kTextSlice = 4 * 1024;
+// A text view holding more characters than this is emptied by giving it a fresh document:
+// taking a text of many megabytes apart costs a tenth of a second and more.
+constexpr int kRetireAbove = 1 << 20;
+
+QTextDocument* plainDocument(QObject* parent) {
+  auto* document = new QTextDocument(parent);
+  document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+  document->setUndoRedoEnabled(false);
+  return document;
+}
+
+// Deletes `document` on a thread of its own, away from the window's event loop. Nothing but
+// that thread refers to it any more.
+void retire(QTextDocument* document) {
+  document->setParent(nullptr);
+  QThread* thread = QThread::create([document] { delete document; });
+  document->moveToThread(thread);
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+}
 
 }  // namespace
 
@@ -63,7 +85,8 @@ TViewFileContentForm::TViewFileContentForm(ContentExtractor& extractor, QWidget*
   RichEdit1 = new QPlainTextEdit(this);
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
   RichEdit1->setReadOnly(true);
-  RichEdit1->setUndoRedoEnabled(false);
+  // The view's documents are the form's own, so a replaced one is deleted only by retire().
+  RichEdit1->setDocument(plainDocument(this));
   // Wrapped, with a vertical scroll bar only: lines are laid out as they come into view, where
   // a box that never wraps would lay out every line of a long text to know the widest.
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -115,6 +138,13 @@ void TViewFileContentForm::showLoading() { putText(QStringLiteral("Loading......
 void TViewFileContentForm::putText(const QString& text) {
   fill_->stop();
   showTextView();
+  QTextDocument* shown = RichEdit1->document();
+  if (shown->characterCount() > kRetireAbove) {
+    QTextDocument* fresh = plainDocument(this);
+    fresh->setDefaultFont(shown->defaultFont());
+    RichEdit1->setDocument(fresh);
+    retire(shown);
+  }
   RichEdit1->setPlainText(text);
 }
 
@@ -158,10 +188,8 @@ void TViewFileContentForm::showText(uint64_t stamp, const QString& filePath, con
 
 void TViewFileContentForm::showExcelTable(uint64_t stamp, const QString& filePath, std::vector<Sheet> sheets) {
   if (!worker_->current(stamp)) return;
-  fill_->stop();
-  RichEdit1->clear();
+  putText(QString());
   if (sheets.empty()) {
-    showTextView();
     emit loaded(filePath);
     return;
   }

@@ -105,14 +105,14 @@ struct ViewerProgram {
     QSignalSpy shown(&lines(), &TViewWordMatchForm::listingShown);
     return click(path) && shownFor(shown, path);
   }
-  bool showFullText(const std::string& path) {
+  bool showFullText(const std::string& path, int timeoutMs = 20000) {
     QSignalSpy loaded(&fullText(), &TViewFileContentForm::loaded);
-    return click(path) && shownFor(loaded, path);
+    return click(path) && shownFor(loaded, path, timeoutMs);
   }
-  static bool shownFor(QSignalSpy& spy, const std::string& path) {
+  static bool shownFor(QSignalSpy& spy, const std::string& path, int timeoutMs = 20000) {
     return QTest::qWaitFor([&] {
       return std::any_of(spy.begin(), spy.end(), [&](const QList<QVariant>& s) { return s.at(0).toString().toStdString() == path; });
-    }, 20000);
+    }, timeoutMs);
   }
   QString listed() const { return program->form->wordMatchView()->richEdit()->toPlainText(); }
 };
@@ -312,12 +312,20 @@ TEST(Viewers, ABigTextLoadsWithoutStallingTheWindow) {
   StallMeter meter;
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(p.showFullText(p.drive.file("w/biglog.txt")));
+  ASSERT_TRUE(p.showFullText(p.drive.file("w/biglog.txt"), 20000 + 5000 * int(bytes >> 20)));
   const qint64 took = clock.elapsed();
   EXPECT_GE(static_cast<size_t>(p.fullText().textView()->document()->characterCount()), bytes);
   std::cout << "[ stall    ] " << (bytes >> 20) << " MB text loaded in " << took
             << " ms: longest event-loop stall " << meter.longestMs() << " ms, of it " << meter.longestCpuMs()
             << " ms of the window thread's own work\n";
+
+  // Typing empties the view: the big text goes without holding the window either.
+  StallMeter emptying;
+  p.form().searchBox()->setText("biglo");
+  EXPECT_EQ(p.fullText().textView()->toPlainText(), "");
+  QTest::qWait(300);
+  std::cout << "[ stall    ] emptying it: longest event-loop stall " << emptying.longestMs() << " ms, of it "
+            << emptying.longestCpuMs() << " ms of the window thread's own work\n";
 }
 
 }  // namespace

@@ -149,6 +149,22 @@ TEST(Viewers, WordModeListsTheLinesOfTheSelectedContentResult) {
   EXPECT_EQ(p.fullText().textView()->toPlainText(), "");
 }
 
+TEST(Viewers, ARemoteListingBeginsAddsLinesAndColoursTheWordsAtTheEnd) {
+  ViewerProgram p([](TempDir& d) { d.write("w/x.txt", "x"); });
+  ASSERT_TRUE(p.start());
+  p.form().searchBox()->setText("big cat");
+  TViewWordMatchForm& view = p.lines();
+  view.LanMatchWord({"Begin", "", ""});
+  view.LanMatchWord({"3", "the big cat", "1"});
+  view.LanMatchWord({"12", "a category, Big bobcat", "0"});
+  EXPECT_EQ(p.listed(), "Line 3         the big cat\nLine 12        a category, Big bobcat");
+  EXPECT_TRUE(redTexts(view.richEdit()).isEmpty()) << "nothing is coloured before \"End\"";
+  view.LanMatchWord({"End", "", ""});
+  EXPECT_EQ(redTexts(view.richEdit()), (QStringList{"big", "cat", "Big"})) << "whole words only";
+  view.LanMatchWord({"Begin", "", ""});
+  EXPECT_EQ(p.listed(), "");
+}
+
 TEST(Viewers, AThousandMarksEndTheListingWithThreeDotsWithoutStallingTheWindow) {
   ViewerProgram p([](TempDir& d) {
     std::string many;

@@ -13,6 +13,9 @@ struct ScreenshotRequest {
   QString window;        // main, share, settings or indexing; anything else is the main window
   QString query;         // main window: typed into the search box first
   bool content = false;  // main window: a content search
+  int select = -1;       // main window: this result row (0-based) is selected so both viewers
+                         // fill; a second picture, of the "  Full-text Content" tab, is saved
+                         // beside `file` with "-fulltext" before its extension
 };
 
 // Once the asked-for window is ready, saves a picture of it and ends the event loop (exit

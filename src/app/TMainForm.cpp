@@ -117,6 +117,7 @@ StartupHooks TMainForm::startupHooks() {
 
 TMainForm::~TMainForm() {
   engine_.state().ProgramRunning = false;
+  phraseCheck_.reset();
   if (worker_) worker_->stop();
   startup_.reset();
 }

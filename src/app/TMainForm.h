@@ -27,6 +27,8 @@ namespace morvane {
 class Engine;
 class MainWindowLayout;
 class ResultListModel;
+class ExactPhraseChecker;
+struct PhraseHit;
 class TCreatIndexForm;
 class TFilterForm;
 class TPleaseCreateIndexForm;
@@ -35,6 +37,8 @@ class TSettingForm;
 class StartupSequence;
 struct StartupHooks;
 class TShareSettingForm;
+class TViewFileContentForm;
+class TViewWordMatchForm;
 class UpdateController;
 class UserListController;
 
@@ -89,6 +93,9 @@ public:
   TPleaseCreateIndexForm* pleaseCreateIndexForm() const { return prompt_; }
   TSettingForm* indexSettingForm() const { return settingForm_; }
   TCreatIndexForm* creatIndexForm() const { return creatForm_; }
+  TViewWordMatchForm* wordMatchView() const { return wordMatch_; }
+  TViewFileContentForm* fileContentView() const { return fileContent_; }
+  QTabWidget* viewerTabs() const { return RzPageControl2; }
   QToolButton* indexerButton() const { return ToolButton7; }
   QToolButton* fileNameButton() const { return ToolButton4; }
   QToolButton* contentButton() const { return ToolButton5; }
@@ -138,6 +145,7 @@ protected:
 
 private:
   class WorkerEvents;
+  class PhraseEvents;
 
   void buildToolbar();
   void buildCentre();
@@ -156,6 +164,10 @@ private:
   void appendMatches(std::vector<FileDataRecord> rows);
   void openSelected(bool folder);
   void resultListMenu(const QPoint& at);
+  // The two viewers docked in the viewer panel's tabs, and what drives them.
+  void buildViewers(QWidget* textLocationTab, QWidget* fullTextTab);
+  void viewRow(const QString& path, int recordType);
+  void phrasesFound(uint64_t setStamp, const std::vector<PhraseHit>& hits);
 
   Engine& engine_;
   MainFormHooks hooks_;
@@ -199,6 +211,10 @@ private:
   TPleaseCreateIndexForm* prompt_;
   TSettingForm* settingForm_;
   TCreatIndexForm* creatForm_;
+  TViewWordMatchForm* wordMatch_;
+  TViewFileContentForm* fileContent_;
+  std::shared_ptr<PhraseEvents> phraseEvents_;
+  std::shared_ptr<ExactPhraseChecker> phraseCheck_;  // reports through phraseEvents_; stopped first
 };
 
 }  // namespace morvane

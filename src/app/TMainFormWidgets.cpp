@@ -246,6 +246,7 @@ void TMainForm::buildCentre() {
   Panel6->setObjectName(QStringLiteral("Panel6"));
   RzPageControl2->addTab(Panel3, QStringLiteral("  Text Location"));
   RzPageControl2->addTab(Panel6, QStringLiteral("  Full-text Content"));
+  buildViewers(Panel3, Panel6);
   Panel1 = headedPanel(QStringLiteral("Viewers"), RzPageControl2, centre);
   Panel1->setMinimumHeight(MainWindowLayout::kViewerPanelMin);
   Panel1->setMaximumHeight(MainWindowLayout::kViewerPanelMax);

@@ -74,17 +74,20 @@ int main(int argc, char** argv) {
   QCommandLineOption query("query", "With --screenshot: type TEXT into the search box first.", "TEXT");
   QCommandLineOption content("content", "With --screenshot: search file contents.");
   QCommandLineOption which("window", "With --screenshot: the window to picture (main, share, settings, indexing).", "NAME", "main");
+  QCommandLineOption select("select", "With --screenshot: select result row N (from 0) so both viewers fill; "
+                            "the Full-text Content tab goes to FILE with -fulltext before its extension.", "N");
   QCommandLineOption network("network", "With --screenshot: join the LAN as a normal start does.");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
   QCommandLineOption installUpdate("install-update",
                                    "Check for a newer version at start and install it without asking; the program then restarts into it.");
-  parser.addOptions({screenshot, query, content, which, network, home, data, installUpdate});
+  parser.addOptions({screenshot, query, content, which, select, network, home, data, installUpdate});
   parser.process(app);
 
   ProgramOptions options;
   options.screenshot = parser.isSet(screenshot);
-  options.request = {parser.value(screenshot), parser.value(which), parser.value(query), parser.isSet(content)};
+  options.request = {parser.value(screenshot), parser.value(which), parser.value(query), parser.isSet(content),
+                     parser.isSet(select) ? parser.value(select).toInt() : -1};
   options.network = parser.isSet(network);
   options.engine.home = parser.value(home).toStdString();
   options.engine.data = parser.value(data).toStdString();

@@ -21,6 +21,15 @@ void ResultListModel::showSet(ResultSetPtr set) {
 
 void ResultListModel::clear() { showSet(nullptr); }
 
+void ResultListModel::replaceSet(ResultSetPtr set) {
+  if (!set_ || !set || set->rows.size() != set_->rows.size()) {
+    showSet(std::move(set));
+    return;
+  }
+  set_ = std::move(set);
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
 void ResultListModel::appendRows(std::vector<FileDataRecord> rows) {
   if (rows.empty()) return;
   // Shown sets are immutable (a view may read them from any thread): the rows go to a copy.

@@ -26,6 +26,10 @@ public:
   void showSet(ResultSetPtr set);
   // No rows.
   void clear();
+  // Shows `set` in place of the shown set with the same rows in the same order, only some of
+  // them changed (the exact-phrase check's replaced set): selection and scroll position stay.
+  // A set of another length is shown as by showSet.
+  void replaceSet(ResultSetPtr set);
   // Adds rows after the shown ones (files found by the index builder while it runs); the view
   // keeps its scroll position.
   void appendRows(std::vector<FileDataRecord> rows);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+// The viewers' one word rule: which characters make words, where a word begins and ends, and
+// how a query becomes words. It follows the index's tokenizer (GetAllWords), so the lines shown
+// for a result are the ones its words were found in; when the tokenizer's rule changes, this
+// file is the only place the viewers follow it.
+
+// The query words of the view (word mode, remote listings): GetAllWords of the query.
+std::vector<std::string> viewQueryWords(std::string_view query);
+
+// The text as the views compare it: lower-cased the way the query words are, byte positions
+// unchanged.
+std::string foldForMatch(std::string_view text);
+
+// True when a word character begins at byte `at` of `text` (false at the end).
+bool wordCharAt(std::string_view text, size_t at);
+// True when the character ending just before byte `at` is a word character (false at 0).
+bool wordCharBefore(std::string_view text, size_t at);
+
+}  // namespace morvane

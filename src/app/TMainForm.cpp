@@ -85,6 +85,7 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   connect(prompt_, &TPleaseCreateIndexForm::nonIndexedSearchRequested, this,
           &TMainForm::nonIndexedSearchRequested);
   buildIndexForms();
+  buildScanForm();
   restoreSizes();
   setAcceptDrops(true);
   startup_ = std::make_unique<StartupSequence>(engine_, startupHooks());

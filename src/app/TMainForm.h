@@ -28,6 +28,7 @@ class MainWindowLayout;
 class ResultListModel;
 class TCreatIndexForm;
 class TFilterForm;
+class TNonIndexSearchSetForm;
 class TPleaseCreateIndexForm;
 class TSearchClass;
 class TSettingForm;
@@ -87,6 +88,7 @@ public:
   TPleaseCreateIndexForm* pleaseCreateIndexForm() const { return prompt_; }
   TSettingForm* indexSettingForm() const { return settingForm_; }
   TCreatIndexForm* creatIndexForm() const { return creatForm_; }
+  TNonIndexSearchSetForm* nonIndexSearchForm() const { return scanForm_; }
   QToolButton* indexerButton() const { return ToolButton7; }
   QToolButton* fileNameButton() const { return ToolButton4; }
   QToolButton* contentButton() const { return ToolButton5; }
@@ -145,6 +147,9 @@ private:
   void showIndexSettings();
   void indexerClicked();
   void buildIndexForms();
+  void buildScanForm();
+  // No rows, no search of the worker still to publish.
+  void clearResultList();
   void appendMatches(std::vector<FileDataRecord> rows);
   void openSelected(bool folder);
   void resultListMenu(const QPoint& at);
@@ -188,6 +193,7 @@ private:
   TPleaseCreateIndexForm* prompt_;
   TSettingForm* settingForm_;
   TCreatIndexForm* creatForm_;
+  TNonIndexSearchSetForm* scanForm_;
 };
 
 }  // namespace morvane

@@ -18,9 +18,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -63,7 +65,7 @@ public:
     std::lock_guard lock(mutex_);
     rows_.push_back(row);
     if (std::exchange(rowsPosted_, true)) return;
-    post([](TNonIndexSearchSetForm& form, ScanToWindow& self) { self.deliverRows(form); });
+    post([](TNonIndexSearchSetForm& form, ScanToWindow& self) { self.deliverRowsSoon(form); });
   }
   void scanEnded(int64_t examined, int64_t found) override {
     post([examined, found](TNonIndexSearchSetForm& form, ScanToWindow& self) {
@@ -82,6 +84,16 @@ private:
         },
         Qt::QueuedConnection);
   }
+  // The list copies its rows when it grows, so rows join it at most every 100 ms, not with
+  // every file found; the end of the scan delivers what is left at once.
+  void deliverRowsSoon(TNonIndexSearchSetForm& form) {
+    const auto wait = kRowInterval - (std::chrono::steady_clock::now() - delivered_);
+    if (wait <= std::chrono::steady_clock::duration::zero()) return deliverRows(form);
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(wait) + std::chrono::milliseconds(1), &form,
+                       [f = &form, self = shared_from_this()] {
+                         if (self->generation_ == f->generation_) self->deliverRows(*f);
+                       });
+  }
   void deliverRows(TNonIndexSearchSetForm& form) {
     std::vector<FileDataRecord> rows;
     {
@@ -89,8 +101,11 @@ private:
       rows.swap(rows_);
       rowsPosted_ = false;
     }
+    delivered_ = std::chrono::steady_clock::now();
     if (!rows.empty() && form.hooks_.appendRows) form.hooks_.appendRows(std::move(rows));
   }
+
+  static constexpr std::chrono::milliseconds kRowInterval{100};
 
   TNonIndexSearchSetForm* form_;
   const uint64_t generation_;
@@ -99,6 +114,7 @@ private:
   std::string path_;
   std::vector<FileDataRecord> rows_;
   bool progressPosted_ = false, rowsPosted_ = false;
+  std::chrono::steady_clock::time_point delivered_{};  // on the window's thread
 };
 
 TNonIndexSearchSetForm::TNonIndexSearchSetForm(RunState& state, ContentExtractor& extractor,

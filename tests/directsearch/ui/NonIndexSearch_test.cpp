@@ -9,6 +9,7 @@
 #include "search/ui/TFilterForm.h"
 #include "support/RealProgram.h"
 #include "support/TempDir.h"
+#include "support/WhenShown.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -27,23 +28,8 @@ namespace morvane {
 namespace {
 
 using test::TempDir;
+using test::whenShown;
 
-// Acts on the next window of type T once it shows (message, input and folder boxes are modal).
-template <class T>
-void whenShown(std::function<void(T*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) {
-        timer->stop();
-        timer->deleteLater();
-        act(d);
-        return;
-      }
-  });
-  timer->start();
-}
 
 struct Told {
   QString text, caption;

@@ -87,6 +87,7 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
           &TMainForm::nonIndexedSearchRequested);
   buildIndexForms();
   buildUpdates();
+  buildScanForm();
   restoreSizes();
   setAcceptDrops(true);
   startup_ = std::make_unique<StartupSequence>(engine_, startupHooks());

@@ -31,6 +31,7 @@ class ExactPhraseChecker;
 struct PhraseHit;
 class TCreatIndexForm;
 class TFilterForm;
+class TNonIndexSearchSetForm;
 class TPleaseCreateIndexForm;
 class TSearchClass;
 class TSettingForm;
@@ -96,6 +97,7 @@ public:
   TViewWordMatchForm* wordMatchView() const { return wordMatch_; }
   TViewFileContentForm* fileContentView() const { return fileContent_; }
   QTabWidget* viewerTabs() const { return RzPageControl2; }
+  TNonIndexSearchSetForm* nonIndexSearchForm() const { return scanForm_; }
   QToolButton* indexerButton() const { return ToolButton7; }
   QToolButton* fileNameButton() const { return ToolButton4; }
   QToolButton* contentButton() const { return ToolButton5; }
@@ -161,6 +163,9 @@ private:
   void indexerClicked();
   void buildIndexForms();
   void buildUpdates();
+  void buildScanForm();
+  // No rows, no search of the worker still to publish.
+  void clearResultList();
   void appendMatches(std::vector<FileDataRecord> rows);
   void openSelected(bool folder);
   void resultListMenu(const QPoint& at);
@@ -215,6 +220,7 @@ private:
   TViewFileContentForm* fileContent_;
   std::shared_ptr<PhraseEvents> phraseEvents_;
   std::shared_ptr<ExactPhraseChecker> phraseCheck_;  // reports through phraseEvents_; stopped first
+  TNonIndexSearchSetForm* scanForm_;
 };
 
 }  // namespace morvane

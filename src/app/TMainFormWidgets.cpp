@@ -281,11 +281,7 @@ void TMainForm::buildIndexForms() {
   TCreatIndexForm::Hooks hooks;
   hooks.mainStatus = [this](const QString& text) { status1_->setText(text); };
   hooks.appendMatches = [this](std::vector<FileDataRecord> rows) { appendMatches(std::move(rows)); };
-  hooks.clearResults = [this] {
-    if (worker_) worker_->cancel();
-    model_->clear();
-    RzPageControl1->setTabText(0, MyPcName);
-  };
+  hooks.clearResults = [this] { clearResultList(); };
   creatForm_ = new TCreatIndexForm(engine_.indexBuilder(), engine_.state(), std::move(hooks), this);
   connect(settingForm_, &TSettingForm::createIndexRequested, this,
           [this] { creatForm_->startCreatIndex(engine_.indexSettings().scope()); });

@@ -1,9 +1,8 @@
 #include "base/DosDateTime.h"
 #include "cli/CliContext.h"
+#include "cli/ResultRowOutput.h"
 #include "search/ResultSorts.h"
 #include "search/TSearchClass.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -36,21 +35,6 @@ std::optional<double> parseDate(const std::string& text) {
   if (packDosDateTime({t.year, t.month, t.day, t.hour, t.minute, t.second - t.second % 2}) == 0)
     return std::nullopt;
   return dateTimeValueOf(t);
-}
-
-void printRow(const FileDataRecord& r, bool json) {
-  if (json) {
-    std::cout << nlohmann::json{{"RecordType", r.RecordType},
-                                {"filePath", r.filePath},
-                                {"Size1", r.Size1},
-                                {"FileDate1", r.FileDate1},
-                                {"WordStr", r.WordStr}}
-                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << '\n';
-  } else {
-    std::cout << r.RecordType << '\t' << r.filePath << '\t' << r.Size1 << '\t' << r.FileDate1 << '\t'
-              << r.WordStr << '\n';
-  }
 }
 
 int runSearch(CliContext& ctx, const SearchOptions& o) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 
@@ -22,7 +23,9 @@ namespace proto = extractor_protocol;
 
 namespace {
 
-constexpr off_t kPlainReadLimit = 10'000'000;
+// The types with a reader of their own in readByType; every other file is read as raw bytes.
+constexpr std::array<std::string_view, 7> kReaderTypes = {".DOC", ".DOCX", ".PDF", ".XLS",
+                                                          ".EML", ".PPT", ".RTF"};
 // An RTF file is read whole into memory; beyond this it is not a document worth the memory.
 constexpr off_t kRtfReadLimit = off_t{256} << 20;
 
@@ -65,8 +68,13 @@ std::string upperExtension(const std::string& path) {
 
 std::string readPlainFile(const std::string& path) {
   std::string bytes;
-  if (!readBounded(path, kPlainReadLimit, bytes)) return {};
+  if (!readBounded(path, static_cast<off_t>(kPlainReadLimit), bytes)) return {};
   return bytes;
+}
+
+bool readsRawBytes(const std::string& path) {
+  const std::string ext = upperExtension(path);
+  return std::find(kReaderTypes.begin(), kReaderTypes.end(), ext) == kReaderTypes.end();
 }
 
 std::string besideExecutable(const std::string& name) {
@@ -194,6 +202,8 @@ std::string ContentExtractor::GetEmlText(const std::string& path, bool withLabel
 }
 
 std::string ContentExtractor::readByType(const std::string& path) {
+  // A type given a reader here goes into kReaderTypes too, or the folder scan reads it raw.
+  if (readsRawBytes(path)) return readPlainFile(path);
   std::string ext = upperExtension(path);
   if (ext == ".DOC") return callExtractor(proto::kWordDoc, path, path).value_or("");
   if (ext == ".DOCX") {
@@ -210,7 +220,7 @@ std::string ContentExtractor::readByType(const std::string& path) {
     if (!readBounded(path, kRtfReadLimit, rtf)) return {};
     return rtfToText(rtf, limits_.maxText);
   }
-  return readPlainFile(path);
+  return {};
 }
 
 std::string ContentExtractor::ReadFileContent(const std::string& path) {

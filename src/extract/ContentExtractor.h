@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,8 +74,15 @@ private:
 // Upper-cased extension with its dot (".DOC"); "" when the file name has no dot.
 std::string upperExtension(const std::string& path);
 
-// The raw bytes of a file below 10,000,000 bytes; "" otherwise or when it cannot be read.
+// Files of a type without a reader of its own are read as their raw bytes, when smaller than this.
+inline constexpr int64_t kPlainReadLimit = 10'000'000;
+
+// The raw bytes of a file below kPlainReadLimit bytes; "" otherwise or when it cannot be read.
 std::string readPlainFile(const std::string& path);
+
+// True when ReadFileContent gives the file's raw bytes (readPlainFile): its type has no reader
+// of its own. Lets a caller with its own buffers read such files the same way.
+bool readsRawBytes(const std::string& path);
 
 // $MORVANE_EXTRACT when set, else "morvane-extract" beside the running executable.
 std::string defaultExtractorProgram();

@@ -23,7 +23,7 @@ std::string quoted(const std::string& folder) {
 
 }  // namespace
 
-FileTypeInput parseFileTypeInput(const std::string& input) {
+FileTypeInput parseFileTypeInput(const std::string& input, bool keepCase) {
   const std::string_view text = trimmed(input);
   if (text.empty()) return {};
   if (text.find(' ') != std::string::npos)
@@ -36,7 +36,7 @@ FileTypeInput parseFileTypeInput(const std::string& input) {
   } else {
     type = "." + input;
   }
-  return {FileTypeInput::Outcome::Add, lowerAscii(type)};
+  return {FileTypeInput::Outcome::Add, keepCase ? type : lowerAscii(type)};
 }
 
 IndexSettings::IndexSettings(SettingsFile& settings, std::string indexPathFile)

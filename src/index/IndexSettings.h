@@ -22,8 +22,9 @@ struct FileTypeInput {
 
 // Reads the text typed for a new file type: a blank inside it is refused with
 // "<input> is not the right file type."; "pdf" gives ".pdf", "report.Tar.GZ" gives ".tar.gz"
-// (from the first dot); a lone dot or an empty input is ignored.
-FileTypeInput parseFileTypeInput(const std::string& input);
+// (from the first dot; as typed, ".Tar.GZ", with `keepCase`); a lone dot or an empty input is
+// ignored.
+FileTypeInput parseFileTypeInput(const std::string& input, bool keepCase = false);
 
 // The engine half of the index settings: the scope tree, IndexScopeList, IndexFileTypes and
 // GlobalFileTypeList, with the settings and the "IndexPath.txt" file that store them. Every

@@ -252,5 +252,20 @@ TEST(ContentExtractor, UpperExtension) {
   for (const auto& r : rows) EXPECT_EQ(upperExtension(r.path), r.ext) << r.path;
 }
 
+// The folder scan reads a file itself exactly when readsRawBytes says so: then ReadFileContent
+// must give the bytes as they are, and for every type with a reader of its own something else.
+TEST(ContentExtractor, ReadsRawBytesNamesTheTypesWithoutAReader) {
+  Extraction x;
+  const std::string bytes = "not a document \x01\xff";
+  int raw = 0;
+  for (const char* name : {"a.doc", "a.DOCX", "a.pdf", "a.xls", "a.eml", "a.ppt", "a.rtf", "a.txt", "a.TXT",
+                           "a.html", "a.c", "a.odt", "a.epub", "a.xlsx", "a.pptx", "noext", "a.tar.gz"}) {
+    const std::string path = x.home.write(name, bytes);
+    EXPECT_EQ(readsRawBytes(path), x.read(path) == bytes) << name;
+    raw += readsRawBytes(path);
+  }
+  EXPECT_GT(raw, 3);
+}
+
 }  // namespace
 }  // namespace morvane

@@ -9,6 +9,7 @@
 #include "search/ui/ResultListModel.h"
 #include "support/RealProgram.h"
 #include "support/TempDir.h"
+#include "support/WhenShown.h"
 
 #include <QDropEvent>
 #include <QInputDialog>
@@ -27,6 +28,7 @@ namespace morvane {
 namespace {
 
 using test::TempDir;
+using test::whenShown;
 
 using IndexProgram = test::RealProgram;
 
@@ -51,22 +53,6 @@ void chooseTypes(TSettingForm& f, const QStringList& types) {
   }
 }
 
-// Acts on the next window of type T once it shows (message boxes and input boxes are modal).
-template <class T>
-void whenShown(std::function<void(T*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) {
-        timer->stop();
-        timer->deleteLater();
-        act(d);
-        return;
-      }
-  });
-  timer->start();
-}
 
 // Answers the next message box with `button`, keeping its text.
 void answer(QString* text, QMessageBox::StandardButton button = QMessageBox::Ok) {

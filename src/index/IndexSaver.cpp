@@ -43,6 +43,7 @@ bool IndexSaver::writePending(std::unique_lock<std::mutex>& lock) {
   fullPending_ = listPending_ = false;
   lock.unlock();
   const bool ok = full ? store_.SaveWordAndFileList() : store_.SaveFileList();
+  if (!ok && onFailure_) onFailure_(store_.lastError());
   lock.lock();
   if (ok) ++writes_;
   if (!ok) {

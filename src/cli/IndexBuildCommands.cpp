@@ -32,8 +32,6 @@ std::vector<std::string> parseTypes(const std::string& list) {
   return out;
 }
 
-// Runs the pass the builder has started until it ends; Ctrl-C asks for a pause, which writes
-// the resume record. 0 when the pass completed or paused.
 // From the moment a command holds the data folder, Ctrl-C asks for a pause instead of ending
 // the process (a Ctrl-C during the catalogue load pauses after the first file).
 class InterruptAsksPause {
@@ -55,6 +53,8 @@ private:
   void (*previousTerm_)(int);
 };
 
+// Runs the pass the builder has started until it ends; Ctrl-C asks for a pause, which writes
+// the resume record. 0 when the pass completed or paused and its index was stored.
 int followPass(CliContext& ctx, BuildProgressBar& bar) {
   IndexBuilder& builder = ctx.engine().indexBuilder();
   bool pauseAsked = false;

@@ -24,7 +24,11 @@ Engine::Engine(const EngineOptions& options)
       indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
                                      [this](const std::string& p) { return readContent(p); },
                                      [this] { return indexSettings().saveSetting(); },
-                                     ownFolders(), [this] { indexSaver_.requestSave(); }}),
+                                     ownFolders(),
+                                     [this](const std::string& reason) {
+                                       log_.write("The new index could not be saved (it is tried again): " + reason);
+                                       indexSaver_.requestSave();
+                                     }}),
       changeMonitor_(ChangeMonitorDeps{wordIndex_, state_, &catalogue_, indexSaver_,
                                      [this] { return indexScope(); },
                                      [this](const std::string& p) { return readContent(p); },
@@ -120,6 +124,8 @@ CheckResult Engine::checkIndex(bool write, bool rereadChanged) {
   IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
                          [this](const std::string& path) { return readContent(path); },
                          {}, debugBuildCheckLog(log_), ownFolders()};
+  // An index read only in part is not brought up to date: it could not be stored.
+  if (!indexStore_.readOnlyReason().empty()) return {};
   // Settings that could not be read give an empty scope, under which every indexed file would
   // count as gone.
   const IndexScope scope = indexScope();

@@ -110,6 +110,9 @@ private:
   DataFolders folders_;
   SettingsFile settings_;
   DebugLog log_;
+  // Before the saver, whose flush at the end may report through them.
+  std::mutex problemMutex_;
+  std::function<void(const std::string&)> storeProblem_;  // guarded by problemMutex_
   ContentExtractor extractor_;
   // The saver flushes a pending write when it goes, so it is declared after what it writes.
   WordIndex wordIndex_;
@@ -122,9 +125,6 @@ private:
   ChangeQueue changeQueue_;
   ChangeMonitor changeMonitor_;
   std::unique_ptr<ChangeNotifier> notifier_;  // last: stopped before the queue it fills goes
-
-  std::mutex problemMutex_;
-  std::function<void(const std::string&)> storeProblem_;  // guarded by problemMutex_
 
   // The text of a file as the index reads it; every index reader goes through here.
   std::string readContent(const std::string& path);

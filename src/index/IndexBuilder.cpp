@@ -236,7 +236,7 @@ void IndexBuilder::endPass() {
 void IndexBuilder::saveFailed(const std::string& reason) {
   text(BuildTextTarget::MainStatus, "Index not saved: " + reason);
   (listener_ ? listener_ : &noListener_)->buildSaveFailed(reason);
-  if (deps_.retrySave) deps_.retrySave();
+  if (deps_.onSaveFailed) deps_.onSaveFailed(reason);
 }
 
 void IndexBuilder::onPaused(const std::string& now) {

@@ -36,9 +36,9 @@ struct IndexBuilderDeps {
   std::function<bool()> saveSetting;
   // The program's own folders (each ending in "/"): their files are never indexed.
   std::vector<std::string> ownFolders;
-  // Asks for the save to be tried again after the pass's own save failed (the saver); may be
-  // empty.
-  std::function<void()> retrySave = {};
+  // The pass's own save failed (the reason): logs it and has the save tried again (the
+  // saver); may be empty.
+  std::function<void(const std::string& reason)> onSaveFailed = {};
 };
 
 // Builds the word index from scratch for the index scope, from the catalogue's files, and

@@ -18,7 +18,8 @@ namespace morvane {
 //
 // A write that fails (full disk, no permission, another writer, an index kept read-only)
 // leaves the previous stored files in place, is reported to the failure listener with the
-// reason, and stays pending: the next burst, or the flush at exit, tries again.
+// reason, and stays pending: the next burst, or the flush at exit, tries again (not for an
+// index kept read-only, which no retry can store).
 class IndexSaver {
 public:
   explicit IndexSaver(IndexStore& store,

@@ -64,8 +64,8 @@ private:
 
 }  // namespace
 
-// The folders of one stored set: W and F without their trailing "/", and their staging and
-// old names.
+// The folders of one stored set: W and F without their trailing "/" (".new" and ".old" are
+// added to these).
 struct IndexStore::Paths {
   std::string w, f;
   explicit Paths(const IndexStore& s)
@@ -103,7 +103,11 @@ bool IndexStore::storedIndexExists() const {
 bool IndexStore::acquireWriter(std::string* error) {
   std::lock_guard save(index_.saveLock());
   makeFolders(lockFolder());
-  return writerLock_.acquire(runningProgramName(), error);
+  if (!writerLock_.acquire(runningProgramName(), error)) return false;
+  // A writer finishes what a killed one left, so that the resume record it reads next is the
+  // one of the stored index.
+  if (!recover() && error) *error = lastError_;
+  return true;
 }
 
 std::string IndexStore::lastError() const {

@@ -53,8 +53,9 @@ public:
   // A stored index is there, readable or not (a file list that cannot even be examined counts).
   bool storedIndexExists() const;
 
-  // Takes the writer lock for the life of this store (or until releaseWriter). False, with
-  // the holder in *error, when another process writes this data folder.
+  // Takes the writer lock for the life of this store (or until releaseWriter) and finishes a
+  // swap a killed writer left. False, with the holder in *error, when another process writes
+  // this data folder.
   bool acquireWriter(std::string* error);
   void releaseWriter() { writerLock_.release(); }
 

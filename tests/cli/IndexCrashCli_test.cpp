@@ -1,3 +1,4 @@
+#include "support/CliDrive.h"
 #include "support/IndexInvariants.h"
 #include "support/TempDir.h"
 
@@ -16,42 +17,19 @@ namespace {
 // every kill the stored index must load whole and keep its promises (IndexInvariants): the old
 // index or the new one, or a paused one with its resume record, and never a listed file
 // without its words.
-struct CrashDrive {
-  test::TempDir dir;
-  std::string home() const { return dir.file("home"); }
-  std::string data() const { return dir.file("data"); }
-  std::string cli(const std::string& args) const {
-    return std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home() + " --data " + data() +
-           " --drive " + dir.path() + " " + args;
-  }
-  // Starts the command as its own process (no shell in between), output to `log`.
-  pid_t spawn(const std::string& args) const {
-    const std::string line = "exec " + cli(args) + " > " + dir.file("cmd.log") + " 2>&1";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid;
-  }
+struct CrashDrive : test::CliDrive {
   int run(const std::string& args) const {
     int status = -1;
-    test::runCommand(cli(args) + " > /dev/null 2>&1", &status);
+    CliDrive::run(args + " > /dev/null", &status);
     return status;
   }
+  pid_t spawn(const std::string& args) const { return CliDrive::spawn(args, dir.file("cmd.log")); }
   size_t expectConsistent() const {
     return test::expectStoredIndexConsistent(data(), home() + "/Setting.ini", test::textOf, test::textOf);
   }
 };
 
-std::string wordOf(unsigned v) {
-  std::string w;
-  do {
-    w += static_cast<char>('a' + v % 26);
-    v /= 26;
-  } while (v);
-  return w;
-}
+using test::wordOf;
 
 void waitFor(pid_t pid) {
   int status = 0;

@@ -1,3 +1,4 @@
+#include "support/CliDrive.h"
 #include "support/IndexInvariants.h"
 #include "support/TempDir.h"
 
@@ -15,17 +16,7 @@
 namespace morvane {
 namespace {
 
-struct Drive {
-  test::TempDir dir;
-  std::string home() const { return dir.file("home"); }
-  std::string data() const { return dir.file("data"); }
-  std::string cli(const std::string& args) const {
-    return std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home() + " --data " + data() +
-           " --drive " + dir.path() + " " + args;
-  }
-  std::string run(const std::string& args, int* status, const std::string& prefix = "") const {
-    return test::runCommand(prefix + cli(args) + " 2>&1", status);
-  }
+struct Drive : test::CliDrive {
   std::string storedIndex() const {
     std::string all = test::readFile(data() + "/Morvane/FileIndex/file.txt");
     for (int b = 1; b <= 20; ++b) all += "|" + test::readFile(data() + "/Morvane/WordIndex/" + std::to_string(b) + ".txt");
@@ -49,13 +40,7 @@ TEST(IndexDurabilityCli, OneWriterPerDataFolderAndReadersStillWork) {
   ASSERT_EQ(status, 0);
 
   // A slow build holds the data folder.
-  const std::string line = "exec " + d.cli("index build --speed 0 --scope " + d.dir.file("docs") + " --types .txt") +
-                           " > " + d.dir.file("a.log") + " 2>&1";
-  const pid_t a = ::fork();
-  if (a == 0) {
-    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t a = d.spawn("index build --speed 0 --scope " + d.dir.file("docs") + " --types .txt", d.dir.file("a.log"));
   const std::string lockFile = d.data() + "/Morvane/IndexWriter.lock";
   for (int i = 0; i < 1000 && test::readFile(lockFile).find(std::to_string(a) + " ") != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -121,9 +106,8 @@ struct Unprivileged : Drive {
     }
     ready = true;
   }
-  std::string as(const std::string& args, int* status) const {
-    return run(args, status, "setpriv --reuid=65534 --regid=65534 --clear-groups -- ");
-  }
+  static constexpr const char* kSetpriv = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
+  std::string as(const std::string& args, int* status) const { return run(args, status, kSetpriv); }
   void giveAway() const { test::runCommand("chown -R 65534:65534 " + dir.path()); }
 };
 
@@ -174,13 +158,7 @@ TEST(IndexDurabilityCli, UnreadableSettingsAreNeitherWipedNorActedOn) {
 
   // A daemon on those settings has no scope: its start-up check must not mark the index's
   // files removed.
-  const std::string line = "exec setpriv --reuid=65534 --regid=65534 --clear-groups -- " + u.cli("daemon") + " > " +
-                           u.dir.file("daemon.log") + " 2>&1";
-  const pid_t daemon = ::fork();
-  if (daemon == 0) {
-    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t daemon = u.spawn("daemon", u.dir.file("daemon.log"), Unprivileged::kSetpriv);
   for (int i = 0; i < 1000 && test::readFile(u.dir.file("daemon.log")).find("not checked") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::kill(daemon, SIGINT);

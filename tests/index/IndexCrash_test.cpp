@@ -21,14 +21,7 @@ namespace {
 
 // File k of build g is "/g<g>/f<k>" and holds the words of wordsOf(g, k): so any posting in a
 // stored bucket can be checked against the path the stored list gives its number.
-std::string wordOf(unsigned v) {
-  std::string w;
-  do {
-    w += static_cast<char>('a' + v % 26);
-    v /= 26;
-  } while (v);
-  return w;
-}
+using test::wordOf;
 std::vector<std::string> wordsOf(unsigned build, unsigned k) {
   return {wordOf(build * 1000 + k), wordOf(k % 17), wordOf(k * 31 + 7), "common"};
 }

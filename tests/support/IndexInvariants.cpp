@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace morvane::test {
@@ -16,6 +17,15 @@ std::string textOf(const std::string& path) {
   std::string text;
   readWholeFile(path, text);
   return text;
+}
+
+std::string wordOf(unsigned v) {
+  std::string w;
+  do {
+    w += static_cast<char>('a' + v % 26);
+    v /= 26;
+  } while (v);
+  return w;
 }
 
 size_t expectStoredIndexConsistent(const std::string& data, const std::string& settingsFile,
@@ -34,6 +44,16 @@ size_t expectStoredIndexConsistent(const std::string& data, const std::string& s
   }
   WordIndex index;
   IndexStore store(index, w, f);
+  std::optional<SettingsFile> settings;
+  if (!settingsFile.empty()) {
+    // As the next writer (a resume) finds it: a swap left half done is finished first, with
+    // the resume record that goes with it.
+    settings.emplace(settingsFile);
+    store.useResumeRecord(*settings);
+    std::string error;
+    EXPECT_TRUE(store.acquireWriter(&error)) << error;
+    store.releaseWriter();
+  }
   RunState state;
   state.ProgramRunning = true;
   const auto loaded = store.LoadIndex(state);

@@ -6,9 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <new>
 
 namespace morvane {
 namespace {
@@ -31,18 +30,42 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+void setError(std::string* error, const std::string& what) {
+  if (error) *error = errnoText(what);
+}
+
+// Written and flushed; on failure the file is removed and errno kept for the message.
+bool writeNewFile(const std::string& path, std::string_view content, std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    setError(error, "cannot create " + path);
+    return false;
+  }
+  bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+  if (!ok) setError(error, "cannot write " + path);
+  if (::close(fd) != 0 && ok) {
+    setError(error, "cannot write " + path);
+    ok = false;
+  }
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, std::string_view content) {
+std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool writeFileDurably(const std::string& path, std::string_view content, std::string* error) {
+  return writeNewFile(path, content, error);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view content, std::string* error) {
   static std::atomic<unsigned> counter{0};
   const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "." +
                            std::to_string(counter.fetch_add(1));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
+  if (!writeNewFile(temp, content, error)) return false;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    setError(error, "cannot replace " + path);
     ::unlink(temp.c_str());
     return false;
   }
@@ -60,13 +83,43 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = std::move(buffer).str();
-  return !in.bad();
+FileRead readFileContent(const std::string& path, std::string& out) {
+  out.clear();
+  FileRead result;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result.status = errno == ENOENT ? FileRead::Status::Missing : FileRead::Status::Failed;
+    result.error = errnoText("cannot open " + path);
+    return result;
+  }
+  try {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        result.error = errnoText("cannot read " + path);
+        break;
+      }
+      if (n == 0) {
+        result.status = FileRead::Status::Read;
+        break;
+      }
+      out.append(buffer, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    result.error = "cannot read " + path + ": out of memory";
+  }
+  ::close(fd);
+  if (!result.read()) {
+    out.clear();
+    out.shrink_to_fit();
+  }
+  return result;
 }
+
+bool readWholeFile(const std::string& path, std::string& out) { return readFileContent(path, out).read(); }
 
 }  // namespace morvane

@@ -43,9 +43,15 @@ std::optional<KeyValue> keyValue(std::string_view line) {
   return KeyValue{key, trimmed(line.substr(eq + 1))};
 }
 
-std::vector<std::string> readLines(const std::string& path) {
+// The lines of the file; a missing file has none. nullopt (with the reason) when it exists
+// and cannot be read.
+std::optional<std::vector<std::string>> readLines(const std::string& path, std::string* error = nullptr) {
   std::string text;
-  if (!readWholeFile(path, text)) return {};
+  const FileRead r = readFileContent(path, text);
+  if (r.failed()) {
+    if (error) *error = r.error;
+    return std::nullopt;
+  }
   return splitLines(text);
 }
 
@@ -84,7 +90,7 @@ std::optional<std::string> SettingsFile::readKeepingEmpty(const std::string& sec
                                                           const std::string& key) const {
   std::lock_guard lock(mutex_);
   bool inSection = false;
-  for (const auto& line : readLines(path_)) {
+  for (const auto& line : readLines(path_).value_or(std::vector<std::string>{})) {
     if (auto name = sectionName(line)) {
       inSection = equalsNoCase(*name, section);
       continue;
@@ -103,7 +109,13 @@ bool SettingsFile::write(const std::string& section, const std::string& key,
 
   std::lock_guard lock(mutex_);
   FolderLock folderLock(path_);
-  auto lines = readLines(path_);
+  std::string error;
+  auto read = readLines(path_, &error);
+  if (!read) {
+    lastError_ = error;
+    return false;
+  }
+  auto& lines = *read;
   const std::string newLine = key + "=" + clean;
 
   bool inSection = false;
@@ -118,7 +130,7 @@ bool SettingsFile::write(const std::string& section, const std::string& key,
     if (!inSection) continue;
     if (auto kv = keyValue(lines[i]); kv && equalsNoCase(kv->key, key)) {
       lines[i] = newLine;
-      return writeFileAtomically(path_, joinLinesCrLf(lines));
+      return writeFileAtomically(path_, joinLinesCrLf(lines), &lastError_);
     }
     if (!trimmed(lines[i]).empty()) sectionEnd = i + 1;
   }
@@ -128,7 +140,19 @@ bool SettingsFile::write(const std::string& section, const std::string& key,
     lines.push_back("[" + section + "]");
     lines.push_back(newLine);
   }
-  return writeFileAtomically(path_, joinLinesCrLf(lines));
+  return writeFileAtomically(path_, joinLinesCrLf(lines), &lastError_);
+}
+
+std::optional<std::string> SettingsFile::unreadable() const {
+  std::lock_guard lock(mutex_);
+  std::string error;
+  if (readLines(path_, &error)) return std::nullopt;
+  return error;
+}
+
+std::string SettingsFile::lastError() const {
+  std::lock_guard lock(mutex_);
+  return lastError_;
 }
 
 }  // namespace morvane

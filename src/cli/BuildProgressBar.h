@@ -17,6 +17,9 @@ public:
   void buildProgress(const BuildProgress& p) override;
   void buildPaused() override { paused_ = true; }
   void buildComplete() override { complete_ = true; }
+  // Read once the pass has been joined.
+  void buildSaveFailed(const std::string& reason) override { saveError_ = reason; }
+  const std::string& saveError() const { return saveError_; }
 
   void draw();
   // Ends the line and prints the summary; returns the files processed.
@@ -29,6 +32,7 @@ private:
   std::chrono::steady_clock::time_point start_;
   std::atomic<int64_t> first_{-1}, current_{-1}, total_{0};
   std::atomic<bool> paused_{false}, complete_{false};
+  std::string saveError_;
 };
 
 }  // namespace morvane::cli

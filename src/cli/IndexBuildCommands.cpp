@@ -32,13 +32,31 @@ std::vector<std::string> parseTypes(const std::string& list) {
   return out;
 }
 
+// From the moment a command holds the data folder, Ctrl-C asks for a pause instead of ending
+// the process (a Ctrl-C during the catalogue load pauses after the first file).
+class InterruptAsksPause {
+public:
+  InterruptAsksPause() {
+    interrupted = 0;
+    previousInt_ = std::signal(SIGINT, [](int) { interrupted = 1; });
+    previousTerm_ = std::signal(SIGTERM, [](int) { interrupted = 1; });
+  }
+  ~InterruptAsksPause() {
+    std::signal(SIGINT, previousInt_);
+    std::signal(SIGTERM, previousTerm_);
+  }
+  InterruptAsksPause(const InterruptAsksPause&) = delete;
+  InterruptAsksPause& operator=(const InterruptAsksPause&) = delete;
+
+private:
+  void (*previousInt_)(int);
+  void (*previousTerm_)(int);
+};
+
 // Runs the pass the builder has started until it ends; Ctrl-C asks for a pause, which writes
-// the resume record. 0 when the pass completed or paused.
+// the resume record. 0 when the pass completed or paused and its index was stored.
 int followPass(CliContext& ctx, BuildProgressBar& bar) {
   IndexBuilder& builder = ctx.engine().indexBuilder();
-  interrupted = 0;
-  auto previousInt = std::signal(SIGINT, [](int) { interrupted = 1; });
-  auto previousTerm = std::signal(SIGTERM, [](int) { interrupted = 1; });
   bool pauseAsked = false;
   while (builder.IndexingRunning) {
     if (interrupted && !pauseAsked) {
@@ -49,9 +67,9 @@ int followPass(CliContext& ctx, BuildProgressBar& bar) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   builder.wait();
-  std::signal(SIGINT, previousInt);
-  std::signal(SIGTERM, previousTerm);
   bar.finish();
+  if (!bar.saveError().empty())
+    return fail("the index could not be saved; the stored index is the previous one: " + bar.saveError());
   if (bar.paused()) {
     auto path = ctx.engine().settings().read("CurrentIndexFiles", "CurrentIndexFiles");
     std::cerr << "paused after " << path.value_or("") << "; continue with: morvane-cli index resume\n";
@@ -61,9 +79,20 @@ int followPass(CliContext& ctx, BuildProgressBar& bar) {
   return 0;
 }
 
+// One writer per data folder: a second build, add or daemon refuses, naming the holder.
+bool takeWriterLock(Engine& engine, int& status) {
+  std::string error;
+  if (engine.indexStore().acquireWriter(&error)) return true;
+  status = fail(error);
+  return false;
+}
+
 int runBuild(CliContext& ctx, const std::vector<std::string>& dirs, const std::string& types,
              int speed) {
   Engine& engine = ctx.engine();
+  int status = 0;
+  InterruptAsksPause interrupt;
+  if (!takeWriterLock(engine, status)) return status;
   const auto typeList = parseTypes(types);
   if (typeList.empty()) return fail("Index file type can not be empty.");
   std::vector<std::string> roots;
@@ -93,6 +122,9 @@ int runBuild(CliContext& ctx, const std::vector<std::string>& dirs, const std::s
 
 int runResume(CliContext& ctx, int speed) {
   Engine& engine = ctx.engine();
+  int status = 0;
+  InterruptAsksPause interrupt;
+  if (!takeWriterLock(engine, status)) return status;
   engine.state().ProgramRunning = true;
   IndexBuilder& builder = engine.indexBuilder();
   const PausedBuild paused = builder.startupCheck();
@@ -110,14 +142,21 @@ int runAdd(CliContext& ctx, const std::string& file) {
   const std::string path = std::filesystem::absolute(file).lexically_normal().string();
   if (!isReadableFileType(path))
     return fail("not a type the index reads (" + std::string(kReadableFileTypes) + "): " + file);
+  int status = 0;
+  if (!takeWriterLock(engine, status)) return status;
   engine.state().ProgramRunning = true;
-  engine.loadStoredIndex();
+  const IndexStore::LoadResult loaded = engine.loadStoredIndex();
+  // Adding to an index that was read only in part would store that part over the whole.
+  if (!loaded.completed)
+    return fail("the stored index could not be read (" + loaded.failure + "); nothing was added");
   switch (engine.changeMonitor().AddOneFileToIndex(path)) {
     case AddOneResult::NotPossible: return fail("no such file: " + file);
     case AddOneResult::AlreadyIndexed: std::cout << "File already indexed\n"; return 0;
     case AddOneResult::Added: break;
   }
-  if (!engine.indexSaver().flush()) return fail("the index could not be written");
+  if (!engine.indexSaver().flush())
+    return fail("the index could not be saved; the stored index is the previous one: " +
+                engine.indexStore().lastError());
   auto lock = engine.wordIndex().readLock();
   std::cout << "added as file " << engine.wordIndex().fileCount() << "\n";
   return 0;

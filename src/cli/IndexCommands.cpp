@@ -24,7 +24,11 @@ bool loadStoredIndex(CliContext& ctx) {
     return false;
   }
   engine.state().ProgramRunning = true;
-  engine.indexStore().LoadIndex(engine.state());
+  const auto loaded = engine.indexStore().LoadIndex(engine.state());
+  if (!loaded.completed) {
+    fail("the stored index could not be read: " + loaded.failure);
+    return false;
+  }
   return true;
 }
 

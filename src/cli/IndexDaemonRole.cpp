@@ -27,7 +27,10 @@ public:
 
   int start(CliContext& ctx) override {
     Engine& engine = ctx.engine();
+    // One writer per data folder: a second daemon (or one beside the window) refuses.
+    if (std::string error; !engine.indexStore().acquireWriter(&error)) return fail(error);
     StartupHooks hooks;
+    hooks.storeProblem = [](const std::string& text) { std::cerr << text << std::endl; };
     hooks.catalogueStatus = std::make_shared<StatusLines>();
     hooks.monitorFailed = [this](const std::string& reason) { monitorFailure_ = reason; };
     hooks.indexChecked = [](const CheckResult& check) {

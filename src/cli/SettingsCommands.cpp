@@ -14,8 +14,13 @@ void setupSettings(CLI::App& app, CliContext& ctx) {
   get->add_option("KEY", *key, "key (and section) name")->required();
   get->callback([&ctx, key] {
     ctx.action = [&ctx, key] {
-      auto value = ctx.engine().settings().get(*key);
-      if (!value) return fail("\"" + *key + "\" is not set");
+      const SettingsFile& settings = ctx.engine().settings();
+      auto value = settings.get(*key);
+      if (!value) {
+        // Unreadable is not "not set": the key may well be there.
+        if (auto error = settings.unreadable()) return fail(*error);
+        return fail("\"" + *key + "\" is not set");
+      }
       std::cout << *value << "\n";
       return 0;
     };
@@ -29,7 +34,7 @@ void setupSettings(CLI::App& app, CliContext& ctx) {
   set->callback([&ctx, setKey, setValue] {
     ctx.action = [&ctx, setKey, setValue] {
       if (!ctx.engine().settings().set(*setKey, *setValue))
-        return fail("cannot write " + ctx.engine().settings().path());
+        return fail(ctx.engine().settings().lastError());
       return 0;
     };
   });

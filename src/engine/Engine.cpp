@@ -24,13 +24,36 @@ Engine::Engine(const EngineOptions& options)
       indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
                                      [this](const std::string& p) { return readContent(p); },
                                      [this] { return indexSettings().saveSetting(); },
-                                     ownFolders()}),
+                                     ownFolders(),
+                                     [this](const std::string& reason) {
+                                       log_.write("The new index could not be saved (it is tried again): " + reason);
+                                       indexSaver_.requestSave();
+                                     }}),
       changeMonitor_(ChangeMonitorDeps{wordIndex_, state_, &catalogue_, indexSaver_,
                                      [this] { return indexScope(); },
                                      [this](const std::string& p) { return readContent(p); },
                                      indexBuilder_.IndexingRunning, ownFolders(),
                                      [this](int32_t since) { recheckIndexAgainstDisk(since); }}),
-      lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})) {}
+      lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})) {
+  indexSaver_.setFailureListener([this](const std::string& reason) {
+    reportStoreProblem("The index could not be saved (it is tried again): " + reason);
+  });
+}
+
+void Engine::setStoreProblemListener(std::function<void(const std::string&)> listener) {
+  std::lock_guard lock(problemMutex_);
+  storeProblem_ = std::move(listener);
+}
+
+void Engine::reportStoreProblem(const std::string& text) {
+  log_.write(text);
+  std::function<void(const std::string&)> listener;
+  {
+    std::lock_guard lock(problemMutex_);
+    listener = storeProblem_;
+  }
+  if (listener) listener(text);
+}
 
 Engine::~Engine() {
   state_.ProgramRunning = false;
@@ -63,7 +86,12 @@ std::vector<DriveMount> Engine::drives() const { return catalogueDrives(options_
 
 void Engine::loadCatalogue(CatalogueListener* listener) { catalogue_.LoadCatalogue(drives(), listener); }
 
-void Engine::loadStoredIndex() { indexStore_.LoadIndex(state_); }
+IndexStore::LoadResult Engine::loadStoredIndex() {
+  IndexStore::LoadResult result = indexStore_.LoadIndex(state_);
+  if (!result.completed && !result.failure.empty())
+    reportStoreProblem("The stored index could not be read and is kept as it is (read-only): " + result.failure);
+  return result;
+}
 
 std::string Engine::readContent(const std::string& path) { return extractor_.ReadFileContent(path); }
 
@@ -95,9 +123,18 @@ CatalogueFiles Engine::catalogueFiles() {
 CheckResult Engine::checkIndex(bool write, bool rereadChanged) {
   IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
                          [this](const std::string& path) { return readContent(path); },
-                         {}, debugBuildCheckLog(log_)};
+                         {}, debugBuildCheckLog(log_), ownFolders()};
+  // An index read only in part is not brought up to date: it could not be stored.
+  if (!indexStore_.readOnlyReason().empty()) return {};
+  // Settings that could not be read give an empty scope, under which every indexed file would
+  // count as gone.
+  const IndexScope scope = indexScope();
+  if (const std::string unreadable = indexSettings().unreadable(); !unreadable.empty()) {
+    reportStoreProblem("The index was not checked, because the settings could not be read: " + unreadable);
+    return {};
+  }
   const int32_t exitTime = rereadChanged ? readExitTime(settings_) : INT32_MAX;
-  return CheckIndex(ctx, catalogueFiles(), indexScope(), exitTime, [this, write] {
+  return CheckIndex(ctx, catalogueFiles(), scope, exitTime, [this, write] {
     if (write) indexSaver_.requestSave();
   });
 }
@@ -126,7 +163,11 @@ CheckResult Engine::recheckIndexAgainstDisk(int32_t since) {
   const auto onDisk = walkScopeFolders(scope.folders());
   IndexUpdateContext ctx{wordIndex_, state_, indexBuilder_.IndexingRunning,
                          [this](const std::string& path) { return readContent(path); },
-                         {}, debugBuildCheckLog(log_)};
+                         {}, debugBuildCheckLog(log_), ownFolders()};
+  if (const std::string unreadable = indexSettings().unreadable(); !unreadable.empty()) {
+    reportStoreProblem("The index was not checked, because the settings could not be read: " + unreadable);
+    return {};
+  }
   return CheckIndex(ctx, onDisk, scope, since, [this] { indexSaver_.requestSave(); });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ChangeNotifier.h"
 #include "platform/MountTable.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,10 +66,19 @@ public:
   // order): the catalogue of drives(); the stored word index; the check that brings the
   // loaded index up to date with the catalogue (`write`: store what it changed).
   void loadCatalogue(CatalogueListener* listener = nullptr);
-  void loadStoredIndex();
+  // A load that did not complete is reported (storeProblem) and leaves the index read-only.
+  IndexStore::LoadResult loadStoredIndex();
   // `rereadChanged` false: files written since the last exit keep their stored words (a
   // one-shot search reads the index as stored instead of re-reading every changed file).
+  // Not run (reported instead) when the settings that give the scope could not be read: an
+  // empty scope would mark every indexed file removed.
   CheckResult checkIndex(bool write, bool rereadChanged = true);
+
+  // Problems with the stored index or the settings that the user must see (a save or a load
+  // that failed, another writer holding the data folder), after the debug log has them. Set
+  // before the start-up runs; called on whichever thread met the problem.
+  void setStoreProblemListener(std::function<void(const std::string&)> listener);
+  void reportStoreProblem(const std::string& text);
   // The index scope of "IndexPath.txt" and "fileTypeList"; empty until that is configured.
   IndexScope indexScope();
   // The scope tree and type lists, loaded on first use (the default tree has the catalogued
@@ -100,6 +110,9 @@ private:
   DataFolders folders_;
   SettingsFile settings_;
   DebugLog log_;
+  // Before the saver, whose flush at the end may report through them.
+  std::mutex problemMutex_;
+  std::function<void(const std::string&)> storeProblem_;  // guarded by problemMutex_
   ContentExtractor extractor_;
   // The saver flushes a pending write when it goes, so it is declared after what it writes.
   WordIndex wordIndex_;

@@ -11,6 +11,7 @@ using std::chrono::milliseconds;
 
 StartupSequence::StartupSequence(Engine& engine, StartupHooks hooks)
     : engine_(engine), hooks_(std::move(hooks)) {
+  engine_.setStoreProblemListener(hooks_.storeProblem);
   steps_ = {
       {milliseconds(100), "catalogue", [this] { loadCatalogue(); }},
       {milliseconds(500), "monitorSwitch", [this] { readMonitorSwitch(); }},
@@ -23,7 +24,10 @@ StartupSequence::StartupSequence(Engine& engine, StartupHooks hooks)
 }
 
 // The catalogue thread reports to hooks_ and checks through this object.
-StartupSequence::~StartupSequence() { stopLoads(); }
+StartupSequence::~StartupSequence() {
+  stopLoads();
+  engine_.setStoreProblemListener({});
+}
 
 void StartupSequence::stopLoads() {
   engine_.catalogue().stopLoading();
@@ -32,6 +36,9 @@ void StartupSequence::stopLoads() {
 
 void StartupSequence::begin() {
   engine_.state().ProgramRunning = true;
+  // The window and the daemon write the index for as long as they run.
+  if (std::string error; !engine_.indexStore().acquireWriter(&error))
+    engine_.reportStoreProblem("The index is not saved by this program: " + error);
   defaults_ = applyStartDefaults(engine_.settings());
 }
 

@@ -29,6 +29,9 @@ struct StartupHooks {
   std::function<void()> firstRun;
   // The start-up check of the stored index ended, on the thread that ran it.
   std::function<void(const CheckResult&)> indexChecked;
+  // A problem with the stored index or the settings (Engine::reportStoreProblem), on any
+  // thread, until the sequence ends.
+  std::function<void(const std::string&)> storeProblem;
 };
 
 // One timed step of the start-up, `at` after begin().
@@ -39,7 +42,8 @@ struct StartupStep {
 };
 
 // The program's start-up and shut-down, the same for the window and for `morvane-cli daemon`:
-//   begin    ProgramRunning; file types and the first-run mark (FirstRunDefaults)
+//   begin    ProgramRunning; the data folder's writer lock (refused: the index stays
+//            read-only and the problem is reported); file types and the first-run mark
 //   100 ms   the debug log restarts; the catalogue loads on its own thread
 //   500 ms   the change-monitoring switch is read; the network step
 //   1000 ms  change monitoring starts (when the switch is on)

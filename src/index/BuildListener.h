@@ -35,12 +35,15 @@ public:
   virtual void buildProgress(const BuildProgress&) {}
   // A file of the running pass holds every search-box word (the last one as a prefix).
   virtual void buildMatch(const FileDataRecord&) {}
-  // The pass ended as a pause; the resume record is written.
+  // The pass ended as a pause; the resume record is written (when the save succeeded).
   virtual void buildPaused() {}
   // The pass ended (finished or stopped); the record is cleared.
   virtual void buildComplete() {}
   // Stop was pressed while the build waited for the catalogue: nothing was replaced.
   virtual void buildCanceled() {}
+  // The index of the pass that ended could not be stored (the reason); the stored index is
+  // still the previous one, and the save is tried again.
+  virtual void buildSaveFailed(const std::string&) {}
 };
 
 // 100 * current / total rounded to the nearest integer, halves to even; nullopt when total

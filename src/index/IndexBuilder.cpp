@@ -10,11 +10,13 @@
 
 namespace morvane {
 
-IndexBuilder::IndexBuilder(IndexBuilderDeps deps) : deps_(std::move(deps)), record_(deps_.settings) {}
+IndexBuilder::IndexBuilder(IndexBuilderDeps deps) : deps_(std::move(deps)), record_(deps_.settings) {
+  // The record is written with the index it belongs to.
+  deps_.store.useResumeRecord(deps_.settings);
+}
 
 IndexBuilder::~IndexBuilder() {
   if (worker_.joinable()) worker_.join();
-  if (saveThread_.joinable()) saveThread_.join();
 }
 
 void IndexBuilder::text(BuildTextTarget target, const std::string& t) {
@@ -24,7 +26,6 @@ void IndexBuilder::text(BuildTextTarget target, const std::string& t) {
 void IndexBuilder::wait() {
   std::lock_guard lock(passMutex_);
   if (worker_.joinable()) worker_.join();
-  if (saveThread_.joinable()) saveThread_.join();
 }
 
 bool IndexBuilder::StartCreatIndex(const IndexScope& scope) {
@@ -65,20 +66,14 @@ void IndexBuilder::runStart(IndexScope scope) {
   text(BuildTextTarget::MainStatus, "   Indexing");
   text(BuildTextTarget::WindowStatus, "Indexing");
   text(BuildTextTarget::StatusLine, "Preparing......");
-  // A new build starts over: the buckets and the file list are replaced by empty ones.
+  // A new build starts over: the buckets and the file list are replaced by empty ones, in
+  // memory only; the stored index is replaced when the pass has ended.
   deps_.index.clear();
+  deps_.store.beginBuild();
   IndexCancel = false;
   total_ = 0;
   current_ = 0;
   CreatIndex(scope);
-}
-
-bool IndexBuilder::taken(std::string_view path) const {
-  for (const auto& own : deps_.ownFolders)
-    if (!own.empty() && path.starts_with(own)) return false;
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return name.find_first_of("~$") == std::string_view::npos;
 }
 
 bool IndexBuilder::selectFiles(const IndexScope& scope) {
@@ -89,19 +84,15 @@ bool IndexBuilder::selectFiles(const IndexScope& scope) {
   // CatalogueLock is held.
   std::vector<FileListTempRecord> selected;
   deps_.catalogue([&](const FileListTempRecord& f) {
-    if (scope.CheckIfInIndexScope(f.filePath) && taken(f.filePath)) selected.push_back(f);
+    if (scope.CheckIfInIndexScope(f.filePath) && IndexScope::selectable(f.filePath, deps_.ownFolders)) selected.push_back(f);
     return true;
   });
   for (const auto& f : selected) deps_.index.appendFileEntry(f.filePath, {f.size1, f.modified});
   return true;
 }
 
-void IndexBuilder::SaveFileList() { deps_.store.SaveFileList(); }
-
 void IndexBuilder::CreatIndex(const IndexScope& scope) {
   selectFiles(scope);
-  if (saveThread_.joinable()) saveThread_.join();
-  saveThread_ = std::jthread([this] { SaveFileList(); });
   size_t count;
   {
     auto lock = deps_.index.readLock();
@@ -152,6 +143,7 @@ void IndexBuilder::runResume() {
   IndexPaused = false;
   IndexCancel = false;
   IndexingRunning = true;
+  deps_.store.beginBuild();
   if (p < count) wordPass(p + 1, count, PassKind::Resume);
   endPass();
 }
@@ -229,18 +221,27 @@ void IndexBuilder::enterWords(const std::vector<std::string>& words, FileNumber 
 }
 
 void IndexBuilder::endPass() {
-  deps_.store.SaveWordAndFileList();
-  if (IndexPaused) onPaused();
+  deps_.store.endBuild();
+  // The index and its resume record (written, or cleared when done) are stored together.
+  IndexStore::BuildEnd end;
+  const std::string now = localDateTimeText();
+  if (IndexPaused) end = {IndexStore::BuildEnd::Kind::Paused, currentPath_, progressPercent(current_, total_), now};
+  const bool saved = deps_.store.SaveWordAndFileList(end);
+  if (IndexPaused) onPaused(now);
   else onComplete();
+  if (!saved) saveFailed(deps_.store.lastError());
   IndexingRunning = false;
 }
 
-void IndexBuilder::onPaused() {
-  const std::string now = localDateTimeText();
+void IndexBuilder::saveFailed(const std::string& reason) {
+  text(BuildTextTarget::MainStatus, "Index not saved: " + reason);
+  (listener_ ? listener_ : &noListener_)->buildSaveFailed(reason);
+  if (deps_.onSaveFailed) deps_.onSaveFailed(reason);
+}
+
+void IndexBuilder::onPaused(const std::string& now) {
   text(BuildTextTarget::MainStatus, "       Index Pause");
   text(BuildTextTarget::StatusLine, ResumeRecord::pauseStatusLine(now));
-  // The builder has no message for an unwritable settings file; the saved words stand either way.
-  (void)record_.recordPause(currentPath_, progressPercent(current_, total_), now);
   BuildListener& l = listener_ ? *listener_ : noListener_;
   l.pauseEnabled(true);
   l.buildPaused();
@@ -248,7 +249,6 @@ void IndexBuilder::onPaused() {
 
 void IndexBuilder::onComplete() {
   text(BuildTextTarget::MainStatus, "Index OK");
-  (void)record_.clear();  // as in onPaused: no message for an unwritable settings file
   (listener_ ? listener_ : &noListener_)->buildComplete();
 }
 

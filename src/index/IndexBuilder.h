@@ -36,11 +36,16 @@ struct IndexBuilderDeps {
   std::function<bool()> saveSetting;
   // The program's own folders (each ending in "/"): their files are never indexed.
   std::vector<std::string> ownFolders;
+  // The pass's own save failed (the reason): logs it and has the save tried again (the
+  // saver); may be empty.
+  std::function<void(const std::string& reason)> onSaveFailed = {};
 };
 
 // Builds the word index from scratch for the index scope, from the catalogue's files, and
-// continues a paused build. One pass runs at a time, on the builder's own thread; the file list
-// is written on a second thread while the words are entered.
+// continues a paused build. One pass runs at a time, on the builder's own thread. Nothing is
+// written while the pass runs: the stored index stays the old one until the pass ends and
+// saves the new index, with its resume record, as one set (IndexStore), so a build killed at
+// any moment leaves the old index or the new one, paused or done.
 //
 // The words of file n enter the buckets after those of file n - 1, whatever the number of
 // reading threads, so the stored index is byte for byte the one a single thread would write.
@@ -104,13 +109,12 @@ private:
   void wordPass(size_t first, size_t end, PassKind kind);
   void enterWords(const std::vector<std::string>& words, FileNumber n);
   FileWords readWords(const std::string& path);
-  void SaveFileList();
   void endPass();
-  void onPaused();
+  void onPaused(const std::string& now);
   void onComplete();
+  void saveFailed(const std::string& reason);
   void progress(size_t position, const std::string& path);
   void text(BuildTextTarget target, const std::string& t);
-  bool taken(std::string_view path) const;
 
   IndexBuilderDeps deps_;
   BuildListener* listener_ = nullptr;
@@ -124,7 +128,6 @@ private:
   std::string currentPath_;  // builder thread only
 
   std::mutex passMutex_;     // serialises starting and joining passes
-  std::jthread saveThread_;  // thread 3: SaveFileList
   std::jthread worker_;      // thread 1 or 2
 };
 

@@ -1,12 +1,14 @@
 #include "index/IndexCheck.h"
 
 #include "base/DebugLog.h"
+#include "base/FileIO.h"
 #include "base/SettingsFile.h"
 #include "base/Text.h"
 #include "index/FileSizeAndDate.h"
 #include "index/Tokenizer.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,11 +40,7 @@ struct LineRef {
 
 FileNumber AddFileToIndex(const IndexUpdateContext& ctx, const std::string& path) {
   const FileIndexInfoRecord info = ctx.statFile ? ctx.statFile(path) : readFileSizeAndDate(path);
-  uint64_t generation = 0;
-  const FileNumber n = ctx.index.appendFileEntry(path, info, &generation);
-  for (const auto& w : distinctWordsOf(readText(ctx, path)))
-    if (!ctx.index.addFile(w, n, generation)) break;  // replaced by a new build meanwhile
-  return n;
+  return ctx.index.appendFileWithWords(path, info, distinctWordsOf(readText(ctx, path)));
 }
 
 namespace {
@@ -191,10 +189,17 @@ CheckResult CheckIndex(const IndexUpdateContext& ctx, const CatalogueFiles& cata
     const std::string& path = files[n - 1];
     if (path == kRemovedFile) continue;
     auto it = checkByPath.find(path);
-    if (it != checkByPath.end()) {
-      const auto& entry = checkList[it->second];
-      if (!index.setFileInfo(n, {entry.size1, entry.modified}, generation)) return result;
-      if (exitTime < entry.modified) modified.push_back(n);
+    std::optional<FileListTempRecord> found;
+    if (it != checkByPath.end()) found = checkList[it->second];
+    // The check list holds the files in scope only: a file the user added himself (dropped,
+    // "index add") is looked for on the disk, and stays while it exists.
+    else if (isRegularFile(path)) {
+      const FileIndexInfoRecord info = ctx.statFile ? ctx.statFile(path) : readFileSizeAndDate(path);
+      found = FileListTempRecord{path, info.fileSize, info.fileDate};
+    }
+    if (found) {
+      if (!index.setFileInfo(n, {found->size1, found->modified}, generation)) return result;
+      if (exitTime < found->modified) modified.push_back(n);
     } else {
       if (!index.setFilePath(n, std::string(kRemovedFile), generation)) return result;
       ++result.removed;
@@ -220,7 +225,9 @@ CheckResult CheckIndex(const IndexUpdateContext& ctx, const CatalogueFiles& cata
   }
   for (const auto& entry : checkList) {
     if (building() || !running()) return result;
-    if (indexed.count(entry.filePath) || !scope.CheckIfInIndexScope(entry.filePath)) continue;
+    if (indexed.count(entry.filePath) || !scope.CheckIfInIndexScope(entry.filePath) ||
+        !IndexScope::selectable(entry.filePath, ctx.ownFolders))
+      continue;
     AddFileToIndex(ctx, entry.filePath);
     indexed.insert(entry.filePath);
     ++result.added;

@@ -32,6 +32,8 @@ struct IndexUpdateContext {
   std::function<FileIndexInfoRecord(const std::string& path)> statFile;  // default: stat()
   // Diagnostic lines of the check; empty: none are written.
   std::function<void(const std::string&)> checkLog;
+  // The program's own folders: the check's creation pass adds nothing inside them.
+  std::vector<std::string> ownFolders = {};
 
   void log(const std::string& line) const {
     if (checkLog) checkLog(line);
@@ -39,8 +41,8 @@ struct IndexUpdateContext {
 };
 
 // Appends `path` to the file list under the next number, with its size and date, and enters
-// each distinct word of its text under that number. A file that cannot be read enters no word.
-// Returns the new number.
+// each distinct word of its text under that number, all in one change: the text is read
+// first. A file that cannot be read enters no word. Returns the new number.
 FileNumber AddFileToIndex(const IndexUpdateContext& ctx, const std::string& path);
 
 // Reads file n again: its number leaves the lines of words the text no longer holds (a line
@@ -66,9 +68,10 @@ struct CheckResult {
 using CatalogueFiles = std::function<void(const std::function<bool(const FileListTempRecord&)>& take)>;
 
 // Brings the loaded index up to date with the catalogue after the program was not running:
-// files no longer in the catalogue become "@@@", files written after `exitTime` (the DOS
+// files that no longer exist become "@@@" (a file outside the scope, which the user added
+// himself, stays while it exists), files written after `exitTime` (the DOS
 // date-time of the last exit; -1 when unknown, so every file counts as written) are read
-// again, and new files in scope are added. Sets IndexCheckDone once every indexed file has its
+// again, and new files in scope are added (by the builder's selection rule). Sets IndexCheckDone once every indexed file has its
 // size and date. `writeIndex` is called once at the end of a complete check; a check that ends
 // early (program end, a build starting) writes nothing.
 //

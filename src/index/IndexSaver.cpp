@@ -43,10 +43,12 @@ bool IndexSaver::writePending(std::unique_lock<std::mutex>& lock) {
   fullPending_ = listPending_ = false;
   lock.unlock();
   const bool ok = full ? store_.SaveWordAndFileList() : store_.SaveFileList();
+  if (!ok && onFailure_) onFailure_(store_.lastError());
   lock.lock();
   if (ok) ++writes_;
-  if (!ok) {
-    // Keep the request: the next burst (or the flush at exit) tries again.
+  // Keep the request: the next burst (or the flush at exit) tries again; an index kept
+  // read-only stays so however often it is tried.
+  if (!ok && store_.readOnlyReason().empty()) {
     if (full) fullPending_ = true;
     else listPending_ = true;
   }

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +15,11 @@ namespace morvane {
 // becomes one write `delay` after the first request of the burst (the default keeps it well
 // within two seconds). A pending write is flushed by flush() and by the destructor, so nothing
 // asked for is lost at exit. The writing thread starts on the first request.
+//
+// A write that fails (full disk, no permission, another writer, an index kept read-only)
+// leaves the previous stored files in place, is reported to the failure listener with the
+// reason, and stays pending: the next burst, or the flush at exit, tries again (not for an
+// index kept read-only, which no retry can store).
 class IndexSaver {
 public:
   explicit IndexSaver(IndexStore& store,
@@ -27,6 +34,10 @@ public:
   void requestFileListSave();
   // Writes what is pending now, on the calling thread. False when a write failed.
   bool flush();
+
+  // Called with the reason of each failed write, on the thread that wrote. Set it before the
+  // first request.
+  void setFailureListener(std::function<void(const std::string&)> listener) { onFailure_ = std::move(listener); }
 
   bool pending() const;
   // Completed writes, full or list-only (for statistics and tests).
@@ -45,6 +56,7 @@ private:
   bool listPending_ = false;
   std::chrono::steady_clock::time_point firstRequest_{};
   size_t writes_ = 0;
+  std::function<void(const std::string&)> onFailure_;
   std::jthread thread_;  // last: stopped and joined before the members it uses go
 };
 

@@ -47,4 +47,12 @@ bool IndexScope::CheckIfInIndexScope(std::string_view path) const {
   return typeListed(path) && inFolders(path);
 }
 
+bool IndexScope::selectable(std::string_view path, const std::vector<std::string>& ownFolders) {
+  for (const auto& own : ownFolders)
+    if (!own.empty() && path.starts_with(own)) return false;
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name.find_first_of("~$") == std::string_view::npos;
+}
+
 }  // namespace morvane

@@ -30,6 +30,11 @@ public:
   // Lower-cased extension with its dot ("" when the name has none).
   static std::string extensionOf(std::string_view path);
 
+  // The builder's selection rule beside the scope, for every pass that adds files: nothing
+  // inside the program's own folders (`ownFolders`, each ending in "/"), and no name holding
+  // "~" or "$" (office lock files such as "~$report.doc").
+  static bool selectable(std::string_view path, const std::vector<std::string>& ownFolders);
+
 private:
   bool inFolders(std::string_view path) const;
   bool typeListed(std::string_view path) const;

@@ -42,13 +42,20 @@ FileTypeInput parseFileTypeInput(const std::string& input, bool keepCase) {
 IndexSettings::IndexSettings(SettingsFile& settings, std::string indexPathFile)
     : settings_(settings), indexPathFile_(std::move(indexPathFile)) {}
 
+std::string IndexSettings::unreadable() const {
+  std::lock_guard lock(mutex_);
+  return unreadable_;
+}
+
 void IndexSettings::loadSetting(const std::vector<std::string>& driveRoots) {
   std::string text;
-  IndexScopeTree tree = readWholeFile(indexPathFile_, text) ? IndexScopeTree::parse(text)
-                                                            : IndexScopeTree::defaultTree(driveRoots);
+  const FileRead scopeRead = readFileContent(indexPathFile_, text);
+  IndexScopeTree tree = scopeRead.read() ? IndexScopeTree::parse(text) : IndexScopeTree::defaultTree(driveRoots);
   auto types = settings_.get("fileTypeList");
   auto global = settings_.get("GlobalFileTypeList");
+  const auto settingsError = settings_.unreadable();
   std::lock_guard lock(mutex_);
+  unreadable_ = scopeRead.failed() ? scopeRead.error : settingsError.value_or("");
   tree_ = std::move(tree);
   scopeList_ = tree_.scopeList();
   fileTypes_ = types ? splitList(*types) : std::vector<std::string>{".doc"};

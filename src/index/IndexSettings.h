@@ -38,6 +38,10 @@ public:
   // Fills the tree (from "IndexPath.txt", else the default tree of `driveRoots`), the scope
   // list, IndexFileTypes ("fileTypeList", else ".doc") and GlobalFileTypeList.
   void loadSetting(const std::vector<std::string>& driveRoots);
+  // Why the settings loadSetting read could not be read (the scope file or "Setting.ini"
+  // exists and failed); empty when they were read. A scope read from such settings is not the
+  // user's, and nothing may act on it.
+  std::string unreadable() const;
   bool loaded() const;
   // Stores "fileTypeList" and "IndexPath.txt". False when either could not be written.
   bool saveSetting();
@@ -73,6 +77,7 @@ private:
   SettingsFile& settings_;
   std::string indexPathFile_;
   mutable std::mutex mutex_;
+  std::string unreadable_;  // guarded by mutex_
   bool loaded_ = false;
   IndexScopeTree tree_;
   std::vector<std::string> scopeList_;

@@ -32,4 +32,6 @@ bool ResumeRecord::recordPause(const std::string& path, std::optional<int> perce
 
 bool ResumeRecord::clear() { return settings_.write(kSection, kSection, ""); }
 
+std::string ResumeRecord::lastError() const { return settings_.lastError(); }
+
 }  // namespace morvane

@@ -33,6 +33,8 @@ public:
   bool recordPause(const std::string& path, std::optional<int> percent, const std::string& time);
   // No build is paused any more. False when the settings file could not be written.
   bool clear();
+  // Why the last write failed.
+  std::string lastError() const;
 
   // The progress window's status line at the moment of a pause.
   static std::string pauseStatusLine(const std::string& time) { return "Index Pause at " + time; }

@@ -125,11 +125,14 @@ void WordBucket::finishLoading() {
 
 uint32_t WordBucket::addFile(std::string_view word, FileNumber file) {
   if (auto i = find(word)) {
-    auto& files = lines_[*i].files;
-    if (files.empty() || files.back() != file) files.push_back(file);
+    WordLine& line = lines_[*i];
+    if (file > line.maxFile || std::find(line.files.begin(), line.files.end(), file) == line.files.end()) {
+      line.files.push_back(file);
+      line.maxFile = std::max(line.maxFile, file);
+    }
     return *i;
   }
-  return appendLine(WordLine{std::string(word), {file}});
+  return appendLine(WordLine{std::string(word), {file}, file});
 }
 
 bool WordBucket::removeFile(uint32_t i, FileNumber file) {
@@ -145,6 +148,7 @@ bool WordBucket::removeFile(uint32_t i, FileNumber file) {
 
 bool WordBucket::appendLoaded(WordLine line) {
   if (!line.empty() && find(line.word)) return false;
+  line.maxFile = line.files.empty() ? 0 : *std::max_element(line.files.begin(), line.files.end());
   const auto n = static_cast<uint32_t>(lines_.size());
   lines_.push_back(std::move(line));
   if (!lines_[n].empty()) hashInsert(n);

@@ -17,6 +17,9 @@ using FileNumber = uint32_t;
 struct WordLine {
   std::string word;
   std::vector<FileNumber> files;
+  // No number of the line is above it, so a number above it can be appended without a scan
+  // for a copy (a build enters rising numbers). Kept by WordBucket.
+  FileNumber maxFile = 0;
   bool empty() const { return files.empty(); }
 };
 
@@ -35,9 +38,9 @@ public:
   // The live line of `word`, if any.
   std::optional<uint32_t> find(std::string_view word) const;
 
-  // Appends `file` to the line of `word`, or appends a new line for it. The number is not
-  // entered twice in a row (a builder re-entering a file); callers keep it unique otherwise.
-  // Returns the line number.
+  // Appends `file` to the line of `word`, or appends a new line for it. A number the line
+  // already holds is not entered again (a file entered by the change path while a build runs
+  // and then by the build). Returns the line number.
   uint32_t addFile(std::string_view word, FileNumber file);
   // Removes `file` from line `i`; a line left without files becomes an empty line.
   // Returns true when the number was there.

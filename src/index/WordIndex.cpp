@@ -46,6 +46,18 @@ FileNumber WordIndex::appendFileEntry(const std::string& path, FileIndexInfoReco
   return static_cast<FileNumber>(content_.files.size());
 }
 
+FileNumber WordIndex::appendFileWithWords(const std::string& path, FileIndexInfoRecord info,
+                                          const std::vector<std::string>& words) {
+  auto lock = writeLock();
+  content_.files.push_back(path);
+  content_.infos.resize(content_.files.size());
+  content_.infos.back() = info;
+  const auto n = static_cast<FileNumber>(content_.files.size());
+  for (const auto& w : words)
+    if (!w.empty()) content_.buckets[static_cast<size_t>(bucketOfLength(w.size()) - 1)].addFile(w, n);
+  return n;
+}
+
 bool WordIndex::setFilePath(FileNumber n, const std::string& path, uint64_t inGeneration) {
   auto lock = writeLock();
   if (!sameGeneration(inGeneration) || n == 0 || n > content_.files.size()) return false;

@@ -88,6 +88,10 @@ public:
   // `generationOut` when given.
   FileNumber appendFileEntry(const std::string& path, FileIndexInfoRecord info,
                              uint64_t* generationOut = nullptr);
+  // Appends a file and enters each of `words` under its number in one IndexLock hold, so that
+  // no save copies the file without its words. Returns its number.
+  FileNumber appendFileWithWords(const std::string& path, FileIndexInfoRecord info,
+                                 const std::vector<std::string>& words);
   // Replaces the path of file n ("@@@" to remove it). False when n is not in the list.
   bool setFilePath(FileNumber n, const std::string& path, uint64_t inGeneration = kAnyGeneration);
   bool setFileInfo(FileNumber n, FileIndexInfoRecord info, uint64_t inGeneration = kAnyGeneration);

@@ -120,8 +120,9 @@ TEST(IndexBuildCli, InterruptPausesAndResumeFinishesTheSameIndex) {
       std::string(MORVANE_BIN_DIR) + "/morvane-cli" + d.options() + "index build --speed 0 --scope " +
       d.dir.file("docs") + " --types .txt > " + d.dir.file("build.log") + " 2>&1 & echo $!");
   const std::string id = pid.substr(0, pid.find('\n'));
-  const std::string list = d.dir.file("data/Morvane/FileIndex/file.txt");
-  for (int i = 0; i < 1000 && test::readFile(list).empty(); ++i)
+  // Once the build holds the data folder, Ctrl-C pauses it.
+  const std::string lock = d.dir.file("data/Morvane/IndexWriter.lock");
+  for (int i = 0; i < 1000 && test::readFile(lock).find(id + " ") != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::kill(std::stoi(id), SIGINT);
   for (int i = 0; i < 1000 && alive(id); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));

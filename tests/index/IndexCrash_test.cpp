@@ -1,5 +1,8 @@
 #include "base/FileIO.h"
+#include "index/IndexCheck.h"
+#include "index/IndexSaver.h"
 #include "index/IndexStore.h"
+#include "support/IndexInvariants.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +21,7 @@ namespace {
 
 // File k of build g is "/g<g>/f<k>" and holds the words of wordsOf(g, k): so any posting in a
 // stored bucket can be checked against the path the stored list gives its number.
-std::string wordOf(unsigned v) {
-  std::string w;
-  do {
-    w += static_cast<char>('a' + v % 26);
-    v /= 26;
-  } while (v);
-  return w;
-}
+using test::wordOf;
 std::vector<std::string> wordsOf(unsigned build, unsigned k) {
   return {wordOf(build * 1000 + k), wordOf(k % 17), wordOf(k * 31 + 7), "common"};
 }
@@ -93,8 +89,14 @@ TEST(IndexCrash, StoredIndexIsConsistentAfterAKillAtAnyMoment) {
 
     // Read the raw files: every number in a bucket must be in the list, and name a file of
     // the same build that holds the word.
+    // As a reader sees it: a staged set declared complete ("f.swap") is the stored one.
+    const bool staged = std::filesystem::exists(dir.path() + "/f.swap");
+    const auto folder = [&](const std::string& x) {
+      const std::string p = dir.path() + "/" + x;
+      return staged && std::filesystem::exists(p + ".new") ? p + ".new" : p;
+    };
     std::string listText;
-    if (!readWholeFile(dir.path() + "/f/file.txt", listText)) continue;
+    if (!readWholeFile(folder("f") + "/file.txt", listText)) continue;
     std::vector<std::string> files;
     for (size_t start = 0; start < listText.size();) {
       size_t end = listText.find("\r\n", start);
@@ -104,7 +106,7 @@ TEST(IndexCrash, StoredIndexIsConsistentAfterAKillAtAnyMoment) {
     }
     for (int b = 1; b <= kBucketCount; ++b) {
       std::string text;
-      if (!readWholeFile(dir.path() + "/w/" + std::to_string(b) + ".txt", text)) continue;
+      if (!readWholeFile(folder("w") + "/" + std::to_string(b) + ".txt", text)) continue;
       size_t start = 0;
       while (start < text.size()) {
         size_t end = text.find("\r\n", start);
@@ -139,6 +141,76 @@ TEST(IndexCrash, StoredIndexIsConsistentAfterAKillAtAnyMoment) {
     EXPECT_EQ(index.fileCount(), files.size());
   }
   EXPECT_GT(checkedWithContent, 0);
+}
+
+// The child: change maintenance as the monitor does it, on real files, saved through the
+// saver after each change, until killed. Files only grow (a modification appends a word), so
+// every word the index may hold for a file is in its text now, and its first line is the text
+// it was added with.
+[[noreturn]] void maintainForever(const std::string& root, unsigned seed) {
+  WordIndex index;
+  IndexStore store(index, root + "/data/Morvane/WordIndex", root + "/data/Morvane/FileIndex");
+  RunState state;
+  state.ProgramRunning = true;
+  if (!store.LoadIndex(state).completed) ::_exit(3);
+  IndexSaver saver(store, std::chrono::milliseconds(1));
+  std::atomic<bool> building{false};
+  IndexUpdateContext ctx{index, state, building, [](const std::string& p) { return test::textOf(p); }, {}, {}};
+  std::mt19937 rng(seed);
+  for (unsigned i = 0;; ++i) {
+    size_t count;
+    {
+      auto lock = index.readLock();
+      count = index.fileCount();
+    }
+    const unsigned what = rng() % 6;
+    if (count == 0 || what < 3) {
+      const std::string path = root + "/c/s" + std::to_string(seed) + "n" + std::to_string(i) + ".txt";
+      writeFileAtomically(path, "base " + wordOf(seed * 100 + i) + "\n");
+      AddFileToIndex(ctx, path);
+      saver.requestSave();
+    } else {
+      const auto n = static_cast<FileNumber>(1 + rng() % count);
+      std::string path;
+      {
+        auto lock = index.readLock();
+        path = std::string(index.filePath(n));
+      }
+      if (path == "@@@") continue;
+      if (what < 5) {
+        writeFileAtomically(path, test::textOf(path) + "more " + wordOf(seed * 1000 + i) + "\n");
+        UpdateFileInIndex(ctx, n);
+        saver.requestSave();
+      } else {
+        index.setFilePath(n, "@@@");
+        saver.requestFileListSave();
+      }
+    }
+    ::usleep(rng() % 500);
+  }
+}
+
+TEST(IndexCrash, ChangeMaintenanceKilledAtAnyMomentListsNoFileWithoutItsWords) {
+  CrashDir dir;
+  std::filesystem::create_directories(dir.path() + "/c");
+  std::mt19937 rng(1414);
+  size_t live = 0;
+  for (int round = 0; round < 40; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) maintainForever(dir.path(), static_cast<unsigned>(round));
+    ::usleep(2000 + rng() % 30000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
+    SCOPED_TRACE("round " + std::to_string(round));
+    live = test::expectStoredIndexConsistent(dir.path() + "/data", "", test::textOf, [](const std::string& p) {
+      const std::string text = test::textOf(p);
+      return text.substr(0, text.find('\n'));
+    });
+  }
+  EXPECT_GT(live, 0u);
 }
 
 }  // namespace

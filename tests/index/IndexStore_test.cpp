@@ -130,10 +130,12 @@ TEST(IndexStore, ListOnlySaveAndPathsWithLineBreaks) {
   f.index.appendFileEntry("/a", {});
   f.index.addFile("ab", 1);
   ASSERT_TRUE(f.store.SaveWordAndFileList());
-  f.index.appendFileEntry("/odd\nname", {});
+  f.index.setFilePath(1, "/odd\nname");
+  // A file appended since the full save waits for the save that stores its words.
+  f.index.appendFileEntry("/b", {});
   f.index.addFile("ab", 2);
   ASSERT_TRUE(f.store.SaveFileList());
-  EXPECT_EQ(f.fileList(), "/a\r\n/odd?name\r\n");
+  EXPECT_EQ(f.fileList(), "/odd?name\r\n");
   EXPECT_EQ(f.bucketFile(2), "ab|1\r\n");  // buckets untouched by a list-only save
 }
 

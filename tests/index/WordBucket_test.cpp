@@ -23,7 +23,8 @@ struct ReferenceBucket {
   }
   void addFile(const std::string& w, FileNumber f) {
     if (auto i = find(w)) {
-      if (lines[*i].files.back() != f) lines[*i].files.push_back(f);
+      auto& files = lines[*i].files;
+      if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
     } else {
       append({w, {f}});
     }

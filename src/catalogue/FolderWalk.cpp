@@ -268,4 +268,20 @@ void ScanFolderTree(DriveLoad& load, const std::string& root, int32_t parentNumb
   TreeWalker(load, path).run(parentNumber);
 }
 
+void WalkFiles(const std::string& folder,
+               const std::function<void(std::string path, int64_t size, DosDateTime time)>& fn,
+               const std::function<bool()>& stop) {
+  CatalogueTables found;
+  std::string root = folder.ends_with('/') ? folder : folder + "/";
+  found.DriveLetters.push_back(root);
+  found.DriveFolders.emplace_back();
+  DriveLoad load{found, 0, 0, {}, stop, {}};
+  ScanFolderTree(load, root, kRootFolder);
+  if (load.stopping()) return;
+  forEachFilePath(found, [&](std::string path, const FileInfo& f) {
+    fn(std::move(path), f.size(), f.AlteredTime);
+    return true;
+  });
+}
+
 }  // namespace morvane

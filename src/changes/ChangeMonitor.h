@@ -89,6 +89,10 @@ private:
   IndexUpdateContext context();
   FileNumber indexed(const std::string& path) const;
   void light(int n, bool busy);
+  // The index half of AddAFile: a file in scope entered, or read again when listed.
+  void addToIndex(const std::string& path);
+  // Every file in scope below a folder that arrived, entered as if each were reported.
+  void addFolderToIndex(const std::string& folder);
   void renameFolderInIndex(const std::string& oldFolder, const std::string& newFolder);
   void removeFolderFromIndex(const std::string& folder);
   void run(std::stop_token stop, ChangeQueue& queue);

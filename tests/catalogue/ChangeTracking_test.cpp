@@ -52,6 +52,36 @@ const Scenario kScenarios[] = {
     {"move a folder into another",
      [](const TempDir& d) { fs::rename(d.file("a/sub"), d.file("b/sub")); },
      {"b/sub/deep.txt", "b/sub/"}, {"a/sub/deep.txt"}},
+    {"a folder moved in from outside the drive brings what it holds",
+     [](const TempDir& d) {
+       TempDir outside;
+       outside.write("in/x.txt", "x");
+       outside.write("in/deep/y.txt", "x");
+       outside.write("in/Temp/skipped.txt", "x");
+       fs::rename(outside.file("in"), d.file("in"));
+     },
+     {"in/", "in/x.txt", "in/deep/", "in/deep/y.txt"}, {"in/Temp/skipped.txt", "in/Temp/"}},
+    {"a folder moved out of the drive takes what it holds",
+     [](const TempDir& d) {
+       TempDir outside;
+       fs::rename(d.file("a"), outside.file("a"));
+     },
+     {"b/report.txt"}, {"a/", "a/x.txt", "a/sub/", "a/sub/deep.txt"}},
+    {"moved to the trash and a file restored from it",
+     [](const TempDir& d) {
+       fs::create_directories(d.file(".local/share/Trash/files"));
+       fs::rename(d.file("a/x.txt"), d.file(".local/share/Trash/files/x.txt"));
+       fs::rename(d.file("a/sub"), d.file(".local/share/Trash/files/sub"));
+       d.write(".local/share/Trash/files/old.txt", "x");
+       fs::rename(d.file(".local/share/Trash/files/old.txt"), d.file("b/old.txt"));
+     },
+     {"b/old.txt"}, {"a/x.txt", "a/sub/", "a/sub/deep.txt"}},
+    {"a folder restored from the trash",
+     [](const TempDir& d) {
+       d.write(".local/share/Trash/files/back/inner.txt", "x");
+       fs::rename(d.file(".local/share/Trash/files/back"), d.file("b/back"));
+     },
+     {"b/back/", "b/back/inner.txt"}, {}},
 };
 
 class ChangeTrackingTest : public ::testing::TestWithParam<std::string> {

@@ -71,6 +71,13 @@ void ChangeMonitor::handle(const ChangeEvent& e) {
     case Action::RenameFolder:
       if (deps_.catalogue) deps_.catalogue->CatalogueRenameFolder(c.record.path, c.record.path2);
       renameFolderInIndex(c.record.path, c.record.path2);
+      // From where nothing was indexed (outside the scope, a folder the walk skips): its
+      // contents arrive as a folder moved in does.
+      if (deps_.scope) {
+        const IndexScope scope = deps_.scope();
+        if (!scopeCovers(scope, c.record.path) && scopeCovers(scope, c.record.path2))
+          addFolderToIndex(c.record.path2);
+      }
       return;
     case Action::CreateFolder:
       // A folder moved in comes with one report for all it holds.
@@ -182,6 +189,22 @@ AddOneResult ChangeMonitor::AddOneFileToIndex(const std::string& path) {
   AddFileToIndex(context(), path);
   deps_.saver.requestSave();
   return AddOneResult::Added;
+}
+
+bool scopeCovers(const IndexScope& scope, const std::string& folder) {
+  const std::string path = withTrailingSlash(folder);
+  for (const auto& top : scope.folders()) {
+    if (!path.starts_with(top)) continue;
+    // Below the scope folder, a folder the walk skips hides what it holds.
+    bool skipped = false;
+    for (size_t pos = top.size(); pos < path.size();) {
+      size_t slash = path.find('/', pos);
+      skipped |= isSkippedFolderName(std::string_view(path).substr(pos, slash - pos));
+      pos = slash + 1;
+    }
+    if (!skipped) return true;
+  }
+  return false;
 }
 
 void ChangeMonitor::addFolderToIndex(const std::string& folder) {

@@ -47,6 +47,10 @@ struct ChangeMonitorDeps {
 inline constexpr const char* kReadableFileTypes = ".txt|.doc|.docx|.xls|.pdf|.ppt|.html|.eml|.pas|.java|.rtf";
 bool isReadableFileType(const std::string& path);
 
+// True when files below `folder` are ones the index takes in: it lies inside a scope folder and
+// under no folder the catalogue's walk skips.
+bool scopeCovers(const IndexScope& scope, const std::string& folder);
+
 // The outcome of adding one chosen file.
 enum class AddOneResult { Added, AlreadyIndexed, NotPossible };
 

@@ -212,12 +212,10 @@ std::string ContentExtractor::readByType(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     struct stat st {};
-    std::string text;
+    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
     // The size is known, but the file may change under us: read no further than it said.
-    if (::fstat(fd, &st) == 0 && st.st_size < kRtfReadLimit)
-      text = rtfFileToText(fd, uint64_t(st.st_size), limits_.maxText);
-    ::close(fd);
-    return text;
+    if (::fstat(fd, &st) != 0 || st.st_size >= kRtfReadLimit) return {};
+    return rtfFileToText(fd, uint64_t(st.st_size), limits_.maxText);
   }
   return readPlainFile(path);
 }

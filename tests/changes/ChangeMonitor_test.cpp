@@ -267,9 +267,15 @@ TEST(ChangeMonitor, FolderMovedInOrOutCarriesItsContents) {
   outside.write("in/a.txt", "alphaword");
   outside.write("in/deep/b.txt", "betaword");
   outside.write("in/deep/~$lock.txt", "lockword");
-  Watched w(Files{{"w/keep.txt", "keep"}});
+  Watched w(Files{{"w/keep.txt", "keep"}, {"w/Temp/held/c.txt", "gammaword"}});
+  ASSERT_TRUE(w.filesOf("gammaword").empty()) << "the walk skips Temp";
   std::string error;
   ASSERT_TRUE(w.engine->startChangeMonitoring(&error)) << error;
+  // From a folder the walk skips: a rename on the drive, of a folder nothing knew.
+  ASSERT_EQ(std::rename(w.path("w/Temp/held").c_str(), w.path("w/held").c_str()), 0);
+  ASSERT_TRUE(eventually([&] { return !w.filesOf("gammaword").empty(); }));
+  EXPECT_TRUE(catalogued(*w.engine, w.path("w/held/c.txt")));
+
   ASSERT_EQ(std::rename(outside.file("in").c_str(), w.path("w/in").c_str()), 0);
   ASSERT_TRUE(eventually([&] { return !w.filesOf("betaword").empty(); }));
   EXPECT_EQ(w.filesOf("alphaword").size(), 1u);

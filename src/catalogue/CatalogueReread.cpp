@@ -98,11 +98,12 @@ void Catalogue::mergeFound(int32_t d, int32_t folder, const CatalogueTables& fou
 
 bool Catalogue::CatalogueAddFolder(const std::string& path) {
   if (!loaded() || path.empty() || path.back() == '/') return false;
-  // Its contents are read before the lock is taken; readers wait only for the merge.
+  // Its contents are read before the lock is taken; readers wait only for the merge. Like the
+  // other updates it runs whole, whatever ProgramRunning says.
   CatalogueTables found;
   found.DriveLetters.push_back(path + "/");
   found.DriveFolders.emplace_back();
-  DriveLoad load{found, 0, 0, {}, [this] { return !state_.ProgramRunning; }, {}};
+  DriveLoad load{found, 0, 0, {}, {}, {}};
   ScanFolderTree(load, path + "/", kRootFolder);
   std::unique_lock lock(lock_);
   ensureLookup();
@@ -119,6 +120,7 @@ void Catalogue::rereadDrive(int32_t d) {
   CatalogueTables found;
   found.DriveLetters.push_back(drive.root);
   found.DriveFolders.emplace_back();
+  // A whole drive may take long: program exit ends it, and a read cut short changes nothing.
   DriveLoad load{found, 0, 0, {}, [this] { return !state_.ProgramRunning; }, {}};
   bool read = false;
   if (driveIsNtfs_[size_t(d)]) {
@@ -127,7 +129,6 @@ void Catalogue::rereadDrive(int32_t d) {
     if (!read && log_) log_->write("NTFS read of " + drive.ntfsDevice + " failed: " + error);
   }
   if (!read) ScanFolderTree(load, drive.root, kRootFolder);
-  // A read cut short would blank what it did not reach.
   if (load.stopping()) return;
   std::unique_lock lock(lock_);
   ensureLookup();

@@ -50,15 +50,25 @@ TEST(ChangeFilter, ReportsBecomeRecordsAsTheShellReportsDid) {
       {{Kind::FolderRenamed, d.path() + "/a", d.path() + "/b", true, 10}, Action::RenameFolder, 0,
        "a folder rename"},
       {{Kind::Created, d.path() + "/a", "", true, 11}, Action::CreateFolder, 2, "a new folder"},
-      {{Kind::Overflow, "", "", false, 12}, Action::Rescan, 0, "lost events"},
+      {{Kind::Renamed, file, d.path() + "/.local/share/Trash/files/x.txt", false, 12},
+       Action::Queue, 1, "a file moved to the trash is deleted"},
+      {{Kind::FolderRenamed, d.path() + "/a", d.path() + "/.Trash-0/files/a", true, 13},
+       Action::DeleteFolder, 0, "a folder moved to the trash is deleted"},
+      {{Kind::Renamed, d.path() + "/.local/share/Trash/files/x.txt", file, false, 14},
+       Action::Queue, 2, "a file restored from the trash is created"},
+      {{Kind::FolderRenamed, d.path() + "/.Trash-0/files/a", d.path() + "/a", true, 15},
+       Action::CreateFolder, 0, "a folder restored from the trash is created"},
+      {{Kind::Overflow, "", "", false, 16}, Action::Rescan, 0, "lost events"},
   };
   for (const auto& r : rows) {
     const FilteredChange c = filter.WMSHNOTIFY(r.event);
     EXPECT_EQ(c.action, r.action) << r.why;
     if (r.action == Action::Queue) {
+      // Across the trash's boundary the record names the path on the watched side alone.
+      const bool crossing = r.changeType != 3 && !r.event.path2.empty();
       EXPECT_EQ(c.record.changeType, r.changeType) << r.why;
-      EXPECT_EQ(c.record.path, r.event.path) << r.why;
-      EXPECT_EQ(c.record.path2, r.event.path2) << r.why;
+      EXPECT_EQ(c.record.path, r.changeType == 2 && crossing ? r.event.path2 : r.event.path) << r.why;
+      EXPECT_EQ(c.record.path2, crossing ? "" : r.event.path2) << r.why;
       EXPECT_EQ(c.record.dateTime, r.event.time) << r.why;
     }
   }

@@ -22,6 +22,7 @@ void Catalogue::LoadCatalogue(const std::vector<DriveMount>& drives, CatalogueLi
   };
   tables_ = CatalogueTables{};
   driveIsNtfs_.clear();
+  drives_ = drives;
   for (const auto& drive : drives) {
     if (stopping()) return;
     auto slot = static_cast<int32_t>(tables_.DriveLetters.size());

@@ -53,9 +53,16 @@ public:
   bool CatalogueRenameFile(const std::string& oldPath, const std::string& newPath);
   bool CatalogueTouchFile(const std::string& path);
   bool CatalogueRenameFolder(const std::string& oldPath, const std::string& newPath);
-  // Folders made and removed during the run, so that folder search follows them too.
+  // Folders made and removed during the run, so that folder search follows them too. A folder
+  // that arrives is walked, as the load walks a drive: one moved in brings its contents with it
+  // in a single report.
   bool CatalogueAddFolder(const std::string& path);
   bool CatalogueDeleteFolder(const std::string& path);
+
+  // After change reports were lost: reads the drive that holds `path` (every drive when empty)
+  // again as the load read it, and makes its entries what is on disk now. Entries keep their
+  // slots: gone ones are blanked, new ones appended. False when the catalogue is not loaded.
+  bool rereadDrives(const std::string& path);
 
   // The update a notifier's event calls for (the switch "monitorFilesChange" is the caller's).
   bool applyChange(const ChangeEvent& e);
@@ -69,6 +76,15 @@ private:
   // Index of the file entry with exactly this path, or -1.
   int64_t findFile(const std::string& path);
   void ensureLookup();
+  // Enters the tables `found` (one drive, read from the folder `folder` of drive d, whose root
+  // is folder 5 there; fromDevice: an NTFS read) into drive d: folders and files are matched by
+  // parent and name, missing ones appended. Marks in `seen` (when given) the entries it met.
+  struct Seen {
+    std::vector<bool> files, folders;
+  };
+  void mergeFound(int32_t d, int32_t folder, const CatalogueTables& found, bool fromDevice,
+                  Seen* seen);
+  void rereadDrive(int32_t d);
 
   RunState& state_;
   DebugLog* log_;
@@ -77,6 +93,7 @@ private:
   PathLookup lookup_;
   bool lookupBuilt_ = false;
   std::vector<bool> driveIsNtfs_;  // per drive: read from the device, nothing skipped
+  std::vector<DriveMount> drives_;  // as loaded
   std::jthread thread_;
 };
 

@@ -149,7 +149,11 @@ bool Catalogue::CatalogueRenameFile(const std::string& oldPath, const std::strin
   std::unique_lock lock(lock_);
   ensureLookup();
   int64_t i = findFile(oldPath);
-  if (i < 0) return false;
+  if (i < 0) {
+    // Moved in from where the walk never looks (a skipped folder, the trash): a new file here.
+    lock.unlock();
+    return CatalogueAddFile(newPath);
+  }
   // A rename over an existing file replaces it; the kernel reports no deletion for it.
   int64_t replaced = findFile(newPath);
   if (replaced >= 0 && replaced != i) tables_.FileInfoArr[size_t(replaced)].fileName = NameRef{};
@@ -159,7 +163,11 @@ bool Catalogue::CatalogueRenameFile(const std::string& oldPath, const std::strin
     int32_t d = driveOf(newPath);
     if (d != f.DriverNum) return false;
     int32_t parent = resolveFolder(d, folderOf(newPath), true);
-    if (parent < 0) return false;
+    if (parent < 0) {
+      // Moved where the walk never looks (a skipped folder): it is no longer at its old path.
+      f.fileName = NameRef{};
+      return true;
+    }
     f.ParentNUm = parent;
   }
   f.fileName = tables_.names.add(lastComponent(newPath));
@@ -189,13 +197,22 @@ bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::str
   int32_t d = driveOf(oldPath);
   if (d < 0) return false;
   int32_t number = resolveFolder(d, oldPath, false);
-  if (number < 0 || number == kRootFolder) return false;
+  if (number == kRootFolder) return false;
+  if (number < 0) {
+    // Moved in from where the walk never looks: it arrives with all it holds.
+    lock.unlock();
+    return CatalogueAddFolder(newPath);
+  }
   if (folderOf(oldPath) != folderOf(newPath)) {
     if (driveOf(newPath) != d) return false;
     // A folder cannot move below itself; a parent inside it would make a loop.
     if (newPath.rfind(oldPath + "/", 0) == 0) return false;
     int32_t parent = resolveFolder(d, folderOf(newPath), true);
-    if (parent < 0) return false;
+    if (parent < 0) {
+      // Moved where the walk never looks: gone from its old path, its contents with it.
+      tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].FolderName = NameRef{};
+      return true;
+    }
     tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].ParentNUm = parent;
   }
   // The new path may already hold a slot: an empty folder renamed over, or a folder entered for
@@ -228,14 +245,6 @@ bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::str
 }  // namespace morvane
 
 namespace morvane {
-
-bool Catalogue::CatalogueAddFolder(const std::string& path) {
-  if (!loaded() || lastComponent(path).empty()) return false;
-  std::unique_lock lock(lock_);
-  ensureLookup();
-  int32_t d = driveOf(path);
-  return d >= 0 && resolveFolder(d, path, true) >= 0;
-}
 
 bool Catalogue::CatalogueDeleteFolder(const std::string& path) {
   if (!loaded()) return false;

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <ctime>
 #include <memory>
@@ -48,11 +50,58 @@ struct DirNode {
   std::vector<std::unique_ptr<DirNode>> children;  // one per descending folder, in order
 };
 
+// What the walk needs of an entry. The mount is told by its mount id where the kernel gives one:
+// btrfs gives every subvolume a device number of its own, mounted or not, and a subvolume that
+// is not mounted elsewhere belongs to the walk of the mount that holds it.
+struct EntryStat {
+  bool isFolder = false;
+  int64_t size = 0;
+  time_t mtime = 0;
+  uint64_t mount = 0;
+  bool hasMount = false;
+  dev_t device = 0;
+};
+
+bool statEntry(int dir, const char* name, EntryStat& out) {
+  struct statx sx{};
+  if (::statx(dir, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_MNT_ID, &sx) != 0)
+    return false;
+  out.isFolder = S_ISDIR(sx.stx_mode);
+  out.size = int64_t(sx.stx_size);
+  out.mtime = sx.stx_mtime.tv_sec;
+  out.hasMount = sx.stx_mask & STATX_MNT_ID;
+  out.mount = sx.stx_mnt_id;
+  out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  return true;
+}
+
+// Opens a folder below `root` (both end with "/"). A path longer than the kernel takes in one
+// call is opened relative to an open folder, a part at a time, so depth sets no limit.
+int openFolder(const std::string& root, const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (path.size() < PATH_MAX) return ::open(path.c_str(), kFlags);
+  int fd = ::open(root.c_str(), kFlags);
+  size_t pos = root.size();
+  while (fd >= 0 && pos < path.size()) {
+    // The longest run of whole names that fits, ending at a "/".
+    size_t end = path.rfind('/', std::min(path.size() - 1, pos + PATH_MAX - 2));
+    if (end == std::string::npos || end <= pos) end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(pos, end - pos);
+    int next = part.size() < PATH_MAX ? ::openat(fd, part.c_str(), kFlags) : -1;
+    ::close(fd);
+    fd = next;
+    pos = end + 1;
+  }
+  return fd;
+}
+
 class TreeWalker {
 public:
   TreeWalker(DriveLoad& load, const std::string& root) : load_(load), root_(root) {
-    struct stat st{};
-    if (::stat(root.c_str(), &st) == 0) rootDevice_ = st.st_dev;
+    EntryStat st;
+    if (statEntry(AT_FDCWD, root.c_str(), st)) rootStat_ = st;
   }
 
   void run(int32_t parentNumber) {
@@ -113,7 +162,7 @@ private:
   }
 
   void read(DirNode& node, LocalTimeCache& cache) {
-    int dir = ::open(node.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = openFolder(root_, node.path);
     if (dir < 0) return;
     alignas(8) char buf[64 * 1024];
     for (;;) {
@@ -124,18 +173,18 @@ private:
         off += d->d_reclen;
         std::string_view name(d->d_name);
         if (name == "." || name == "..") continue;
-        struct stat st{};
-        if (::fstatat(dir, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        EntryStat st;
+        if (!statEntry(dir, d->d_name, st)) continue;
         WalkEntry e;
-        e.isFolder = S_ISDIR(st.st_mode);
+        e.isFolder = st.isFolder;
         if (e.isFolder && isSkippedFolderName(name)) continue;
         if (name.size() > 0xFFFF) continue;
         e.nameOffset = static_cast<uint32_t>(node.names.size());
         e.nameLength = static_cast<uint16_t>(name.size());
         node.names.insert(node.names.end(), name.begin(), name.end());
-        e.time = cache.dos(st.st_mtime);
+        e.time = cache.dos(st.mtime);
         if (e.isFolder) {
-          e.descend = st.st_dev == rootDevice_;
+          e.descend = sameMount(st);
           if (e.descend) {
             auto child = std::make_unique<DirNode>();
             child->path.reserve(node.path.size() + name.size() + 1);
@@ -143,7 +192,7 @@ private:
             node.children.push_back(std::move(child));
           }
         } else {
-          e.size = st.st_size;
+          e.size = st.size;
         }
         node.entries.push_back(e);
       }
@@ -195,9 +244,14 @@ private:
     }
   }
 
+  bool sameMount(const EntryStat& st) const {
+    if (st.hasMount && rootStat_.hasMount) return st.mount == rootStat_.mount;
+    return st.device == rootStat_.device;
+  }
+
   DriveLoad& load_;
   std::string root_;
-  dev_t rootDevice_ = 0;
+  EntryStat rootStat_;
   std::mutex mutex_;
   std::condition_variable wake_, ready_;
   std::vector<DirNode*> todo_;
@@ -212,6 +266,22 @@ void ScanFolderTree(DriveLoad& load, const std::string& root, int32_t parentNumb
   std::string path = root;
   if (path.empty() || path.back() != '/') path += '/';
   TreeWalker(load, path).run(parentNumber);
+}
+
+void WalkFiles(const std::string& folder,
+               const std::function<void(std::string path, int64_t size, DosDateTime time)>& fn,
+               const std::function<bool()>& stop) {
+  CatalogueTables found;
+  std::string root = folder.ends_with('/') ? folder : folder + "/";
+  found.DriveLetters.push_back(root);
+  found.DriveFolders.emplace_back();
+  DriveLoad load{found, 0, 0, {}, stop, {}};
+  ScanFolderTree(load, root, kRootFolder);
+  if (load.stopping()) return;
+  forEachFilePath(found, [&](std::string path, const FileInfo& f) {
+    fn(std::move(path), f.size(), f.AlteredTime);
+    return true;
+  });
 }
 
 }  // namespace morvane

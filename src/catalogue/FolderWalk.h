@@ -2,6 +2,7 @@
 
 #include "catalogue/DriveLoad.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,12 @@ bool isSkippedFolderName(std::string_view name);
 // that cannot be listed contributes nothing. Folders are listed and their entries examined on
 // several threads; the tables are written by the calling thread only.
 void ScanFolderTree(DriveLoad& load, const std::string& root, int32_t parentNumber);
+
+// Every file below `folder`, found as the catalogue's walk finds them (skipped names, one mount,
+// no symbolic link followed, any depth): fn(path, size, last-write time) in walk order. Ends
+// early once `stop` says so.
+void WalkFiles(const std::string& folder,
+               const std::function<void(std::string path, int64_t size, DosDateTime time)>& fn,
+               const std::function<bool()>& stop = {});
 
 }  // namespace morvane

@@ -4,6 +4,7 @@
 #include "base/FileIO.h"
 #include "base/PathText.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/FolderWalk.h"
 #include "index/FileSizeAndDate.h"
 
 #include <sys/stat.h>
@@ -70,9 +71,18 @@ void ChangeMonitor::handle(const ChangeEvent& e) {
     case Action::RenameFolder:
       if (deps_.catalogue) deps_.catalogue->CatalogueRenameFolder(c.record.path, c.record.path2);
       renameFolderInIndex(c.record.path, c.record.path2);
+      // From where nothing was indexed (outside the scope, a folder the walk skips): its
+      // contents arrive as a folder moved in does.
+      if (deps_.scope) {
+        const IndexScope scope = deps_.scope();
+        if (!scopeCovers(scope, c.record.path) && scopeCovers(scope, c.record.path2))
+          addFolderToIndex(c.record.path2);
+      }
       return;
     case Action::CreateFolder:
+      // A folder moved in comes with one report for all it holds.
       if (deps_.catalogue) deps_.catalogue->CatalogueAddFolder(c.record.path);
+      addFolderToIndex(c.record.path);
       return;
     case Action::DeleteFolder:
       if (deps_.catalogue) deps_.catalogue->CatalogueDeleteFolder(c.record.path);
@@ -81,6 +91,8 @@ void ChangeMonitor::handle(const ChangeEvent& e) {
     case Action::Rescan:
       // Every lost report came after the last one handled; DOS times have 2-second steps.
       if (listener_) listener_->rescanning();
+      // The report names the folder it lost track of, when it knows one; else every drive.
+      if (deps_.catalogue) deps_.catalogue->rereadDrives(e.path);
       if (deps_.rescan) deps_.rescan(lastHandled_ ? dosDateTimeOf(lastHandled_ - 2) : -1);
       return;
   }
@@ -140,6 +152,10 @@ void ChangeMonitor::AddAFile(const std::string& path) {
   light(6, true);
   if (deps_.catalogue) deps_.catalogue->CatalogueAddFile(path);
   light(6, false);
+  addToIndex(path);
+}
+
+void ChangeMonitor::addToIndex(const std::string& path) {
   if (!deps_.state.IndexLoaded) return;
   if (!deps_.scope || !deps_.scope().CheckIfInIndexScope(path) || filter_.ignoredPath(path)) return;
   if (indexed(path)) {
@@ -173,6 +189,36 @@ AddOneResult ChangeMonitor::AddOneFileToIndex(const std::string& path) {
   AddFileToIndex(context(), path);
   deps_.saver.requestSave();
   return AddOneResult::Added;
+}
+
+bool scopeCovers(const IndexScope& scope, const std::string& folder) {
+  const std::string path = withTrailingSlash(folder);
+  for (const auto& top : scope.folders()) {
+    if (!path.starts_with(top)) continue;
+    // Below the scope folder, a folder the walk skips hides what it holds.
+    bool skipped = false;
+    for (size_t pos = top.size(); pos < path.size();) {
+      size_t slash = path.find('/', pos);
+      skipped |= isSkippedFolderName(std::string_view(path).substr(pos, slash - pos));
+      pos = slash + 1;
+    }
+    if (!skipped) return true;
+  }
+  return false;
+}
+
+void ChangeMonitor::addFolderToIndex(const std::string& folder) {
+  if (!deps_.state.IndexLoaded || !deps_.scope) return;
+  const IndexScope scope = deps_.scope();
+  std::vector<std::string> files;
+  WalkFiles(folder, [&](std::string path, int64_t, DosDateTime) {
+    if (scope.CheckIfInIndexScope(path)) files.push_back(std::move(path));
+  }, [this] { return !deps_.state.ProgramRunning; });
+  for (const auto& path : files) {
+    if (!deps_.state.ProgramRunning) return;
+    // The names a single report would not enter stay out here too.
+    if (path.find_first_of("~$") == std::string::npos) addToIndex(path);
+  }
 }
 
 void ChangeMonitor::renameFolderInIndex(const std::string& oldFolder, const std::string& newFolder) {

@@ -47,6 +47,10 @@ struct ChangeMonitorDeps {
 inline constexpr const char* kReadableFileTypes = ".txt|.doc|.docx|.xls|.pdf|.ppt|.html|.eml|.pas|.java|.rtf";
 bool isReadableFileType(const std::string& path);
 
+// True when files below `folder` are ones the index takes in: it lies inside a scope folder and
+// under no folder the catalogue's walk skips.
+bool scopeCovers(const IndexScope& scope, const std::string& folder);
+
 // The outcome of adding one chosen file.
 enum class AddOneResult { Added, AlreadyIndexed, NotPossible };
 
@@ -89,6 +93,10 @@ private:
   IndexUpdateContext context();
   FileNumber indexed(const std::string& path) const;
   void light(int n, bool busy);
+  // The index half of AddAFile: a file in scope entered, or read again when listed.
+  void addToIndex(const std::string& path);
+  // Every file in scope below a folder that arrived, entered as if each were reported.
+  void addFolderToIndex(const std::string& folder);
   void renameFolderInIndex(const std::string& oldFolder, const std::string& newFolder);
   void removeFolderFromIndex(const std::string& folder);
   void run(std::stop_token stop, ChangeQueue& queue);

@@ -22,15 +22,30 @@ bool ChangeFilter::repeated(const std::string& identity) {
   return false;
 }
 
-FilteredChange ChangeFilter::WMSHNOTIFY(const ChangeEvent& e) {
+ChangeEvent ChangeFilter::acrossTheBoundary(const ChangeEvent& e) const {
+  using Kind = ChangeEvent::Kind;
+  if (e.kind != Kind::Renamed && e.kind != Kind::FolderRenamed) return e;
+  const bool from = ignoredPath(e.path), to = ignoredPath(e.path2);
+  if (from == to) return e;
+  // A move into the trash (or the program's folders) takes the file out of view, and a restore
+  // brings it back: a deletion and a creation, not a rename.
+  ChangeEvent out = e;
+  out.kind = to ? Kind::Deleted : Kind::Created;
+  if (from) out.path = e.path2;
+  out.path2.clear();
+  return out;
+}
+
+FilteredChange ChangeFilter::WMSHNOTIFY(const ChangeEvent& reported) {
   using Kind = ChangeEvent::Kind;
   using Action = FilteredChange::Action;
   FilteredChange out;
-  if (e.kind == Kind::Overflow) {
+  if (reported.kind == Kind::Overflow) {
     last_.clear();
     out.action = Action::Rescan;
     return out;
   }
+  const ChangeEvent e = acrossTheBoundary(reported);
   if (ignoredPath(e.path)) return out;
   out.record.path = e.path;
   out.record.dateTime = e.time;

@@ -27,9 +27,10 @@ struct FilteredChange {
 };
 
 // Turns notifier reports into change records as the shell reports were turned into them:
-// reports for the program's own folders and for the trash are dropped, a report identical to
-// the one before it (kind and paths) is dropped, and an update is queued only for a file that
-// exists. Not thread-safe: one consumer feeds it.
+// reports for the program's own folders and for the trash are dropped (a move into them is a
+// deletion, a move out of them a creation), a report identical to the one before it (kind and
+// paths) is dropped, and an update is queued only for a file that exists. Not thread-safe: one
+// consumer feeds it.
 class ChangeFilter {
 public:
   explicit ChangeFilter(std::vector<std::string> ownFolders) : ownFolders_(std::move(ownFolders)) {}
@@ -42,6 +43,8 @@ public:
 
 private:
   bool repeated(const std::string& identity);
+  // A rename between an ignored path and a watched one, as the deletion or creation it is.
+  ChangeEvent acrossTheBoundary(const ChangeEvent& e) const;
 
   std::vector<std::string> ownFolders_;
   std::string last_;

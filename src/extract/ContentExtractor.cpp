@@ -26,7 +26,7 @@ namespace {
 // The types with a reader of their own in readByType; every other file is read as raw bytes.
 constexpr std::array<std::string_view, 7> kReaderTypes = {".DOC", ".DOCX", ".PDF", ".XLS",
                                                           ".EML", ".PPT", ".RTF"};
-// An RTF file is read whole into memory; beyond this it is not a document worth the memory.
+// RTF is read in this process, streamed: beyond this size it is not a document worth the time.
 constexpr off_t kRtfReadLimit = off_t{256} << 20;
 
 // At most `limit` bytes; false when the file cannot be read or is larger.
@@ -181,11 +181,14 @@ std::string ContentExtractor::ReadPdfContent(const std::string& path) {
                    ::pwrite(fd, path.data(), path.size(), 0) == static_cast<ssize_t>(path.size());
     // The converter removes "p2.dat" before it starts and renames the new text into place, so
     // after a successful reply "p2.dat" is this file's text; after any failure it is not read.
+    const std::string p2 = programFolder_ + "p2.dat";
     if (written && callExtractor(proto::kConvertPdf, programFolder_, path)) {
       std::string bytes;
-      if (readBounded(programFolder_ + "p2.dat", static_cast<off_t>(limits_.maxText) + 1, bytes))
-        text = sanitizeUtf8(bytes);
+      if (readBounded(p2, static_cast<off_t>(limits_.maxText) + 1, bytes)) text = sanitizeUtf8(bytes);
     }
+    // A document's text is not left lying in the program folder once it is read (nor after a
+    // failure, when it may be an older one's). Still under the lock: no conversion runs now.
+    ::unlink(p2.c_str());
   }
   ::close(fd);
   return text;
@@ -216,9 +219,13 @@ std::string ContentExtractor::readByType(const std::string& path) {
   if (ext == ".EML") return GetEmlText(path, true);
   if (ext == ".PPT") return {};
   if (ext == ".RTF") {
-    std::string rtf;
-    if (!readBounded(path, kRtfReadLimit, rtf)) return {};
-    return rtfToText(rtf, limits_.maxText);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
+    // The size is known, but the file may change under us: read no further than it said.
+    if (::fstat(fd, &st) != 0 || st.st_size >= kRtfReadLimit) return {};
+    return rtfFileToText(fd, uint64_t(st.st_size), limits_.maxText);
   }
   return {};
 }

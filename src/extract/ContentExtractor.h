@@ -22,7 +22,8 @@ class DebugLog;
 // ("morvane-extract"), so that a hostile file costs only its own text: a crash, a hang or a
 // limit is written to the debug log and the file yields "". Plain files and RTF are read in the
 // calling thread. Every operation is safe from any thread; two callers never share one child,
-// and PDF conversions through "p1.dat"/"p2.dat" are one at a time across processes.
+// and PDF conversions through "p1.dat"/"p2.dat" are one at a time across processes ("p2.dat",
+// the text, is removed once read).
 class ContentExtractor {
 public:
   // `programFolder` ends in "/" and holds "p1.dat"/"p2.dat".

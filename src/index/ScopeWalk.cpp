@@ -1,35 +1,11 @@
 #include "index/ScopeWalk.h"
 
-#include "base/DosDateTime.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
+#include "catalogue/FolderWalk.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace morvane {
-namespace {
-
-void walk(const std::string& folder, std::vector<FileListTempRecord>& out, int depth) {
-  if (depth > 256) return;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> subfolders;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = folder + name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) subfolders.push_back(path + "/");
-    else if (S_ISREG(st.st_mode))
-      out.push_back({path, static_cast<int64_t>(st.st_size), dosDateTimeOf(st.st_mtime)});
-  }
-  ::closedir(dir);
-  for (const auto& s : subfolders) walk(s, out, depth + 1);
-}
-
-}  // namespace
 
 std::vector<FileListTempRecord> walkScopeFolders(const std::vector<std::string>& folders) {
   std::vector<std::string> roots;
@@ -39,12 +15,15 @@ std::vector<FileListTempRecord> walkScopeFolders(const std::vector<std::string>&
     roots.push_back(std::move(f));
   }
   std::sort(roots.begin(), roots.end());
+  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  // A scope folder inside another is walked too: the walk of the outer one stops at mounts, and
+  // it may be one. What both walks find is kept once.
   std::vector<FileListTempRecord> out;
-  std::string last;
+  std::unordered_set<std::string> seen;
   for (const auto& r : roots) {
-    if (!last.empty() && r.starts_with(last)) continue;
-    walk(r, out, 0);
-    last = r;
+    WalkFiles(r, [&](std::string path, int64_t size, DosDateTime time) {
+      if (seen.insert(path).second) out.push_back({std::move(path), size, time});
+    });
   }
   return out;
 }

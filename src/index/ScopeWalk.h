@@ -7,9 +7,9 @@
 
 namespace morvane {
 
-// The files below the scope folders as they are on disk now, each folder walked once (a folder
-// inside another scope folder is not walked twice), symbolic links not followed. Used to check
-// the index against the disk when change reports were lost.
+// The files below the scope folders as they are on disk now, walked as the catalogue walks a
+// drive (skipped folder names, one mount, symbolic links not followed, any depth), each file
+// once. Used to check the index against the disk when change reports were lost.
 std::vector<FileListTempRecord> walkScopeFolders(const std::vector<std::string>& folders);
 
 }  // namespace morvane

@@ -44,7 +44,7 @@ public:
         return false;
       }
       devices_[root] = st.st_dev;
-      if (!addTree(root, st.st_dev, nullptr)) {
+      if (!addTree(root, st.st_dev)) {
         if (error) *error = root + ": " + std::strerror(errno);
         closeAll();
         return false;
@@ -71,9 +71,8 @@ private:
     paths_.clear();
   }
 
-  // Watches the folder and every folder below it on the same device. With `found`, the
-  // contents are reported as created: they may have appeared before the watch did.
-  bool addTree(const std::string& folder, dev_t device, std::vector<ChangeEvent>* found) {
+  // Watches the folder and every folder below it on the same device.
+  bool addTree(const std::string& folder, dev_t device) {
     int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
     if (wd < 0) {
       // Out of watches (fs.inotify.max_user_watches): changes there go unseen, which the
@@ -93,9 +92,7 @@ private:
       std::string path = folder == "/" ? "/" + name : folder + "/" + name;
       struct stat st{};
       if (::lstat(path.c_str(), &st) != 0) continue;
-      bool isFolder = S_ISDIR(st.st_mode);
-      if (found) found->push_back(event(ChangeEvent::Kind::Created, path, {}, isFolder));
-      if (isFolder && st.st_dev == device) addTree(path, device, found);
+      if (S_ISDIR(st.st_mode) && st.st_dev == device) addTree(path, device);
     }
     ::closedir(dir);
     return true;
@@ -190,12 +187,11 @@ private:
     }
   }
 
+  // A folder is reported once its watches are in place: its consumer reads what it holds, and
+  // whatever appears later has a watch to report it.
   void created(const std::string& path, bool folder) {
+    if (folder) addTree(path, deviceOf(path));
     queue_.push(event(ChangeEvent::Kind::Created, path, {}, folder));
-    if (!folder) return;
-    std::vector<ChangeEvent> found;
-    addTree(path, deviceOf(path), &found);
-    for (auto& e : found) queue_.push(std::move(e));
   }
 
   void run() {

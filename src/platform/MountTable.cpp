@@ -5,6 +5,8 @@
 #include "base/Text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace morvane {
@@ -61,7 +64,15 @@ bool parseMajorMinor(std::string_view s, unsigned& major, unsigned& minor) {
   return num(s.substr(0, colon), major) && num(s.substr(colon + 1), minor);
 }
 
-bool isRemovable(unsigned major, unsigned minor) {
+// The block device behind the mount: btrfs shows an anonymous device number in mountinfo, so
+// the source device's own number is asked first.
+bool isRemovable(const MountInfo& m) {
+  unsigned major = m.major, minor = m.minor;
+  struct stat st{};
+  if (::stat(m.source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+    major = ::major(st.st_rdev);
+    minor = ::minor(st.st_rdev);
+  }
   std::string base = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
   // A partition carries no "removable" of its own; its disk is the parent folder.
   for (const char* rel : {"/removable", "/../removable"}) {
@@ -69,6 +80,19 @@ bool isRemovable(unsigned major, unsigned minor) {
     if (readWholeFile(base + rel, text) && !text.empty()) return text[0] == '1';
   }
   return false;
+}
+
+// The value of "subvol=" in the comma-separated super options, or empty.
+std::string subvolumeOption(std::string_view options) {
+  size_t pos = 0;
+  while (pos <= options.size()) {
+    size_t end = options.find(',', pos);
+    if (end == std::string_view::npos) end = options.size();
+    std::string_view option = options.substr(pos, end - pos);
+    if (option.starts_with("subvol=")) return std::string(option.substr(7));
+    pos = end + 1;
+  }
+  return {};
 }
 
 bool isNtfsMount(const MountInfo& m) {
@@ -95,6 +119,7 @@ std::vector<MountInfo> parseMountInfo(std::string_view text) {
     m.mountPoint = unescape(f[4]);
     m.fsType = unescape(dash[1]);
     m.source = unescape(dash[2]);
+    if (m.fsType == "btrfs" && f.end() - dash > 3) m.subvolume = unescape(subvolumeOption(dash[3]));
     out.push_back(std::move(m));
   }
   return out;
@@ -107,9 +132,9 @@ std::vector<MountInfo> readMountInfo() {
 }
 
 bool isDiskFileSystem(std::string_view fsType) {
-  static constexpr std::array<std::string_view, 14> kDisk = {
+  static constexpr std::array<std::string_view, 15> kDisk = {
       "ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "ntfs", "ntfs3",
-      "vfat", "exfat", "jfs", "reiserfs", "hfsplus", "fuseblk"};
+      "vfat", "exfat", "jfs", "reiserfs", "hfsplus", "fuseblk", "zfs"};
   return std::find(kDisk.begin(), kDisk.end(), fsType) != kDisk.end();
 }
 
@@ -122,17 +147,27 @@ bool hasNtfsSignature(const std::string& device) {
   return n == static_cast<ssize_t>(sizeof buf) && std::string_view(buf + 3, 8) == "NTFS    ";
 }
 
+bool isWholeMount(const MountInfo& m) {
+  if (m.root == "/") return true;
+  // A subvolume mount shows the subvolume's path as its root; a bind mount of a folder inside
+  // one shows a longer path than the subvolume it lies in.
+  return m.fsType == "btrfs" && !m.subvolume.empty() && m.root == m.subvolume;
+}
+
 std::vector<DriveMount> discoverLocalDrives(const std::vector<MountInfo>& mounts) {
   std::vector<DriveMount> out;
-  std::set<std::pair<unsigned, unsigned>> seen;
+  // All subvolumes of one btrfs share a device number here, so the root tells them apart.
+  std::set<std::tuple<unsigned, unsigned, std::string>> seen;
   std::vector<const MountInfo*> sorted;
   for (const auto& m : mounts) sorted.push_back(&m);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](auto* a, auto* b) { return a->mountPoint < b->mountPoint; });
   for (const MountInfo* m : sorted) {
-    if (!isDiskFileSystem(m->fsType) || m->source.rfind("/dev/", 0) != 0) continue;
-    if (m->root != "/" || isRemovable(m->major, m->minor)) continue;
-    if (!seen.insert({m->major, m->minor}).second) continue;
+    if (!isDiskFileSystem(m->fsType)) continue;
+    // A ZFS dataset names its pool, not a device; every other disk mount names a device.
+    if (m->fsType != "zfs" && m->source.rfind("/dev/", 0) != 0) continue;
+    if (!isWholeMount(*m) || isRemovable(*m)) continue;
+    if (!seen.insert({m->major, m->minor, m->root}).second) continue;
     out.push_back({withTrailingSlash(m->mountPoint), isNtfsMount(*m) ? m->source : std::string()});
   }
   return out;

@@ -11,7 +11,8 @@ struct MountInfo {
   std::string mountPoint;  // unescaped, without trailing "/" except for "/"
   std::string root;        // the part of the file system mounted there ("/" for a whole one)
   std::string fsType;
-  std::string source;      // device path for block-backed mounts
+  std::string source;      // device path for block-backed mounts; the dataset for ZFS
+  std::string subvolume;   // btrfs: the subvolume mounted ("subvol=" of the super options)
   unsigned major = 0, minor = 0;
 };
 
@@ -30,8 +31,13 @@ bool isDiskFileSystem(std::string_view fsType);
 // True when the device (or image file) starts with an NTFS boot sector.
 bool hasNtfsSignature(const std::string& device);
 
-// The local, non-removable, block-backed mounts, in mount-point order, each device once (bind
-// mounts of a part of a file system are left out).
+// True when the mount shows a whole file system or a whole btrfs subvolume, not a folder of one
+// bound elsewhere.
+bool isWholeMount(const MountInfo& m);
+
+// The local, non-removable disk mounts, in mount-point order: block-backed ones and ZFS
+// datasets, one drive per file system and per mounted btrfs subvolume. Bind mounts of a folder
+// are left out, and a file system or subvolume mounted twice is taken at its first mount point.
 std::vector<DriveMount> discoverLocalDrives(const std::vector<MountInfo>& mounts);
 
 // The drives to catalogue: the given roots when there are any, else $MORVANE_DRIVES ("|"-joined),

@@ -23,7 +23,13 @@ struct Scenario {
   std::function<void(const TempDir&)> act;
   std::vector<std::string> present;  // files (or folders ending in "/") found afterwards
   std::vector<std::string> absent;
+  // Runs before the notifier starts: what it makes is never reported. (fanotify names a folder
+  // as it is when the report is read, so files made just before a move could be reported under
+  // the folder's new path, hiding the fault.)
+  std::function<void(const TempDir&)> before = {};
 };
+
+std::string outside(const TempDir& d, const std::string& name) { return d.path() + "-outside/" + name; }
 
 const Scenario kScenarios[] = {
     {"rename a file",
@@ -52,6 +58,39 @@ const Scenario kScenarios[] = {
     {"move a folder into another",
      [](const TempDir& d) { fs::rename(d.file("a/sub"), d.file("b/sub")); },
      {"b/sub/deep.txt", "b/sub/"}, {"a/sub/deep.txt"}},
+    {"a folder moved in from outside the drive brings what it holds",
+     [](const TempDir& d) {
+       fs::rename(outside(d, "in"), d.file("in"));
+       fs::remove_all(outside(d, ""));
+     },
+     {"in/", "in/x.txt", "in/deep/", "in/deep/y.txt"}, {"in/Temp/skipped.txt", "in/Temp/"},
+     [](const TempDir& d) {
+       for (const char* f : {"in/x.txt", "in/deep/y.txt", "in/Temp/skipped.txt"}) {
+         fs::create_directories(fs::path(outside(d, f)).parent_path());
+         std::ofstream(outside(d, f)) << "x";
+       }
+     }},
+    {"a folder moved out of the drive takes what it holds",
+     [](const TempDir& d) {
+       fs::create_directories(outside(d, ""));
+       fs::rename(d.file("a"), outside(d, "a"));
+       fs::remove_all(outside(d, ""));
+     },
+     {"b/report.txt"}, {"a/", "a/x.txt", "a/sub/", "a/sub/deep.txt"}},
+    {"moved to the trash and a file restored from it",
+     [](const TempDir& d) {
+       fs::rename(d.file("a/x.txt"), d.file(".local/share/Trash/files/x.txt"));
+       fs::rename(d.file("a/sub"), d.file(".local/share/Trash/files/sub"));
+       fs::rename(d.file(".local/share/Trash/files/old.txt"), d.file("b/old.txt"));
+     },
+     {"b/old.txt"}, {"a/x.txt", "a/sub/", "a/sub/deep.txt"},
+     [](const TempDir& d) { d.write(".local/share/Trash/files/old.txt", "x"); }},
+    {"a folder restored from the trash",
+     [](const TempDir& d) {
+       fs::rename(d.file(".local/share/Trash/files/back"), d.file("b/back"));
+     },
+     {"b/back/", "b/back/inner.txt"}, {},
+     [](const TempDir& d) { d.write(".local/share/Trash/files/back/inner.txt", "x"); }},
 };
 
 class ChangeTrackingTest : public ::testing::TestWithParam<std::string> {
@@ -118,6 +157,7 @@ TEST_P(ChangeTrackingTest, FollowsRealFileOperations) {
     // A fresh tree per scenario.
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());
+    if (s.before) s.before(dir);
     SetUp();
     s.act(dir);
     applyPending();

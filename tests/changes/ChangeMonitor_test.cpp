@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -48,15 +50,25 @@ TEST(ChangeFilter, ReportsBecomeRecordsAsTheShellReportsDid) {
       {{Kind::FolderRenamed, d.path() + "/a", d.path() + "/b", true, 10}, Action::RenameFolder, 0,
        "a folder rename"},
       {{Kind::Created, d.path() + "/a", "", true, 11}, Action::CreateFolder, 2, "a new folder"},
-      {{Kind::Overflow, "", "", false, 12}, Action::Rescan, 0, "lost events"},
+      {{Kind::Renamed, file, d.path() + "/.local/share/Trash/files/x.txt", false, 12},
+       Action::Queue, 1, "a file moved to the trash is deleted"},
+      {{Kind::FolderRenamed, d.path() + "/a", d.path() + "/.Trash-0/files/a", true, 13},
+       Action::DeleteFolder, 0, "a folder moved to the trash is deleted"},
+      {{Kind::Renamed, d.path() + "/.local/share/Trash/files/x.txt", file, false, 14},
+       Action::Queue, 2, "a file restored from the trash is created"},
+      {{Kind::FolderRenamed, d.path() + "/.Trash-0/files/a", d.path() + "/a", true, 15},
+       Action::CreateFolder, 0, "a folder restored from the trash is created"},
+      {{Kind::Overflow, "", "", false, 16}, Action::Rescan, 0, "lost events"},
   };
   for (const auto& r : rows) {
     const FilteredChange c = filter.WMSHNOTIFY(r.event);
     EXPECT_EQ(c.action, r.action) << r.why;
     if (r.action == Action::Queue) {
+      // Across the trash's boundary the record names the path on the watched side alone.
+      const bool crossing = r.changeType != 3 && !r.event.path2.empty();
       EXPECT_EQ(c.record.changeType, r.changeType) << r.why;
-      EXPECT_EQ(c.record.path, r.event.path) << r.why;
-      EXPECT_EQ(c.record.path2, r.event.path2) << r.why;
+      EXPECT_EQ(c.record.path, r.changeType == 2 && crossing ? r.event.path2 : r.event.path) << r.why;
+      EXPECT_EQ(c.record.path2, crossing ? "" : r.event.path2) << r.why;
       EXPECT_EQ(c.record.dateTime, r.event.time) << r.why;
     }
   }
@@ -207,12 +219,26 @@ TEST(ChangeMonitor, DroppingAnIndexedFileChangesNothing) {
   EXPECT_EQ(w.filesOf("gamma"), std::vector<FileNumber>{2});
 }
 
-TEST(ChangeMonitor, LostReportsBringTheIndexUpToDateWithTheDisk) {
+bool catalogued(Engine& engine, const std::string& path) {
+  std::shared_lock lock(engine.catalogue().CatalogueLock());
+  bool found = false;
+  forEachFilePath(engine.catalogue().tables(), [&](std::string p, const FileInfo&) {
+    found = p == path;
+    return !found;
+  });
+  return found;
+}
+
+TEST(ChangeMonitor, LostReportsBringTheIndexAndTheCatalogueUpToDateWithTheDisk) {
+  test::TempDir outside;
+  outside.write("linked.txt", "linkedword");
   Watched w(Files{{"w/keep.txt", "keep"}, {"w/gone.txt", "gone"}, {"w/edit.txt", "old"}});
-  // Changes the monitor never hears of.
+  // Changes the monitor never hears of, some where the catalogue's walk never looks.
   ASSERT_EQ(std::remove(w.path("w/gone.txt").c_str()), 0);
   writeFile(w.path("w/edit.txt"), "new");
   writeFile(w.path("w/added.txt"), "added");
+  w.dir.write("w/Temp/skipped.txt", "skippedword");
+  ASSERT_EQ(::symlink(outside.path().c_str(), w.path("w/link").c_str()), 0);
   ChangeEvent overflow;
   overflow.kind = Kind::Overflow;
   w.engine->changeMonitor().handle(overflow);
@@ -221,6 +247,86 @@ TEST(ChangeMonitor, LostReportsBringTheIndexUpToDateWithTheDisk) {
   EXPECT_TRUE(w.filesOf("old").empty());
   EXPECT_EQ(w.filesOf("added").size(), 1u);
   EXPECT_EQ(w.filesOf("keep").size(), 1u);
+  EXPECT_TRUE(w.filesOf("skippedword").empty()) << "a skipped folder is skipped here too";
+  EXPECT_TRUE(w.filesOf("linkedword").empty()) << "a symbolic link is not followed";
+
+  EXPECT_TRUE(catalogued(*w.engine, w.path("w/added.txt")));
+  EXPECT_TRUE(catalogued(*w.engine, w.path("w/keep.txt")));
+  EXPECT_FALSE(catalogued(*w.engine, w.path("w/gone.txt")));
+  EXPECT_FALSE(catalogued(*w.engine, w.path("w/Temp/skipped.txt")));
+}
+
+TEST(ChangeMonitor, LostReportsStayOnTheMount) {
+  if (!test::runningAsRoot()) GTEST_SKIP() << "mounting a tmpfs inside the tree needs root";
+  Watched w(Files{{"w/keep.txt", "keep"}});
+  ASSERT_EQ(::mkdir(w.path("w/mnt").c_str(), 0755), 0);
+  ASSERT_EQ(::mount("tmpfs", w.path("w/mnt").c_str(), "tmpfs", 0, "size=1m"), 0);
+  writeFile(w.path("w/mnt/other.txt"), "othermount");
+  ChangeEvent overflow;
+  overflow.kind = Kind::Overflow;
+  w.engine->changeMonitor().handle(overflow);
+  ::umount(w.path("w/mnt").c_str());
+  EXPECT_TRUE(w.filesOf("othermount").empty());
+  EXPECT_EQ(w.filesOf("keep").size(), 1u);
+}
+
+// A folder moved in is reported once, as the folder: what it holds must come with it. One that
+// leaves takes its contents out of both halves.
+TEST(ChangeMonitor, FolderMovedInOrOutCarriesItsContents) {
+  test::TempDir outside;
+  outside.write("in/a.txt", "alphaword");
+  outside.write("in/deep/b.txt", "betaword");
+  outside.write("in/deep/~$lock.txt", "lockword");
+  Watched w(Files{{"w/keep.txt", "keep"}, {"w/Temp/held/c.txt", "gammaword"}});
+  ASSERT_TRUE(w.filesOf("gammaword").empty()) << "the walk skips Temp";
+  std::string error;
+  ASSERT_TRUE(w.engine->startChangeMonitoring(&error)) << error;
+  // From a folder the walk skips: a rename on the drive, of a folder nothing knew.
+  ASSERT_EQ(std::rename(w.path("w/Temp/held").c_str(), w.path("w/held").c_str()), 0);
+  ASSERT_TRUE(eventually([&] { return !w.filesOf("gammaword").empty(); }));
+  EXPECT_TRUE(catalogued(*w.engine, w.path("w/held/c.txt")));
+
+  ASSERT_EQ(std::rename(outside.file("in").c_str(), w.path("w/in").c_str()), 0);
+  ASSERT_TRUE(eventually([&] { return !w.filesOf("betaword").empty(); }));
+  EXPECT_EQ(w.filesOf("alphaword").size(), 1u);
+  EXPECT_TRUE(w.filesOf("lockword").empty());
+  EXPECT_TRUE(catalogued(*w.engine, w.path("w/in/deep/b.txt")));
+
+  const FileNumber b = w.number(w.path("w/in/deep/b.txt"));
+  ASSERT_EQ(std::rename(w.path("w/in").c_str(), outside.file("back").c_str()), 0);
+  ASSERT_TRUE(eventually([&] { return w.pathOf(b) == "@@@"; }));
+  EXPECT_EQ(w.number(w.path("w/in/a.txt")), 0u);
+  EXPECT_FALSE(catalogued(*w.engine, w.path("w/in/deep/b.txt")));
+  EXPECT_FALSE(catalogued(*w.engine, w.path("w/in/a.txt")));
+}
+
+// The freedesktop trash: a move into it removes, a restore adds, for files and folders alike.
+TEST(ChangeMonitor, TrashRemovesAndRestoringAdds) {
+  Watched w(Files{{"w/doc.txt", "docword"}, {"w/f/x.txt", "folderword"},
+                  {"t/.local/share/Trash/files/.keep", ""}});
+  std::string error;
+  ASSERT_TRUE(w.engine->startChangeMonitoring(&error)) << error;
+  const std::string trash = w.path("t/.local/share/Trash/files/");
+  const FileNumber doc = w.number(w.path("w/doc.txt"));
+  const FileNumber x = w.number(w.path("w/f/x.txt"));
+  ASSERT_TRUE(doc && x);
+  ASSERT_EQ(std::rename(w.path("w/doc.txt").c_str(), (trash + "doc.txt").c_str()), 0);
+  ASSERT_EQ(std::rename(w.path("w/f").c_str(), (trash + "f").c_str()), 0);
+  ASSERT_TRUE(eventually([&] { return w.pathOf(doc) == "@@@" && w.pathOf(x) == "@@@"; }));
+  EXPECT_FALSE(catalogued(*w.engine, w.path("w/doc.txt")));
+
+  ASSERT_EQ(std::rename((trash + "doc.txt").c_str(), w.path("w/doc.txt").c_str()), 0);
+  ASSERT_EQ(std::rename((trash + "f").c_str(), w.path("w/f").c_str()), 0);
+  ASSERT_TRUE(eventually([&] {
+    return w.number(w.path("w/doc.txt")) != 0 && w.number(w.path("w/f/x.txt")) != 0;
+  }));
+  auto holds = [](const std::vector<FileNumber>& files, FileNumber n) {
+    return std::find(files.begin(), files.end(), n) != files.end();
+  };
+  EXPECT_TRUE(holds(w.filesOf("docword"), w.number(w.path("w/doc.txt"))));
+  EXPECT_TRUE(holds(w.filesOf("folderword"), w.number(w.path("w/f/x.txt"))));
+  EXPECT_TRUE(catalogued(*w.engine, w.path("w/doc.txt")));
+  EXPECT_TRUE(catalogued(*w.engine, w.path("w/f/x.txt")));
 }
 
 }  // namespace

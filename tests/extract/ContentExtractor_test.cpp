@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's allocator interface (GCC installs no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -37,6 +45,60 @@ struct Extraction {
   std::string read(const std::string& path) { return extractor.ReadFileContent(path); }
   std::string logText() { return readFile(log.path()); }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+// The heap's high-water mark while `fn` runs, seen through the address sanitizer's hooks. The
+// hooks are plain functions, so what they count lives in statics.
+struct HeapPeak {
+  static inline std::atomic<bool> on{false};
+  static inline std::atomic<int64_t> now{0}, peak{0};
+  static void onMalloc(const volatile void*, size_t size) {
+    if (!on) return;
+    int64_t n = now += int64_t(size);
+    for (int64_t p = peak; n > p && !peak.compare_exchange_weak(p, n);) {}
+  }
+  static void onFree(const volatile void* ptr) {
+    if (on && ptr) now -= int64_t(__sanitizer_get_allocated_size(ptr));
+  }
+  template <class Fn>
+  static int64_t of(Fn&& fn) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+    (void)installed;
+    now = 0;
+    peak = 0;
+    on = true;
+    fn();
+    on = false;
+    return peak;
+  }
+};
+#endif
+
+// RTF is read in this process: a file of nothing but group openings must cost no more than its
+// text, not memory in proportion to its depth or its size.
+TEST(ContentExtractor, DeeplyNestedRtfCostsOnlyItsText) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the heap's peak is measured through the address sanitizer (asan build)";
+#else
+  Extraction x;
+  TempDir dir;
+  constexpr size_t kDepth = 2u << 20;
+  const std::string path = dir.file("deep.rtf");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "{\\rtf1 ";
+    const std::string opening(1 << 20, '{'), closing(1 << 20, '}');
+    for (size_t i = 0; i < kDepth / opening.size(); ++i) out << opening;
+    out << "deepword";
+    for (size_t i = 0; i < kDepth / closing.size(); ++i) out << closing;
+    out << " after}";
+  }
+  std::string text;
+  const int64_t peak = HeapPeak::of([&] { text = x.read(path); });
+  EXPECT_EQ(text, "deepword after");
+  EXPECT_LT(peak, int64_t(2) << 20) << "bytes at the peak for a 4 MB file with 14 bytes of text";
+#endif
+}
 
 TEST(ContentExtractor, EachFixtureGivesItsText) {
   Extraction x;
@@ -119,7 +181,7 @@ TEST(ContentExtractor, OtherFormsOfTheReaders) {
             firstSheet);
   EXPECT_EQ(x.extractor.ReadPdfContent(kDocs + "sample.pdf"), expected("sample.pdf"));
   EXPECT_EQ(readFile(x.home.file("p1.dat")), kDocs + "sample.pdf");
-  EXPECT_EQ(readFile(x.home.file("p2.dat")), expected("sample.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(x.home.file("p2.dat"))) << "the text was left behind";
 }
 
 TEST(ContentExtractor, PdfExchangeNeverMixesTextsOfConcurrentCallers) {
@@ -163,6 +225,7 @@ TEST(ContentExtractor, StaleConversionIsNeverTakenForANewFile) {
     x.home.write("p2.dat", "stale text");
     EXPECT_EQ(x.read(good), "");
     EXPECT_NE(x.logText().find("cannot start"), std::string::npos) << x.logText();
+    EXPECT_FALSE(std::filesystem::exists(x.home.file("p2.dat"))) << "an old text was left behind";
   }
 }
 

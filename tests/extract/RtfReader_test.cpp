@@ -46,6 +46,30 @@ TEST(RtfReader, TextOfDocuments) {
   for (const auto& r : rows) EXPECT_EQ(rtfToText(r.rtf), r.text) << r.rtf;
 }
 
+// Deep nesting costs no memory per level, yet text and skipped destinations come out as they
+// would at any depth; past the bound (groups of ever-changing state) groups share their parent's
+// state. Long runs of code-page bytes are decoded in parts without splitting a double-byte
+// character.
+TEST(RtfReader, DeepGroupsAndLongRunsReadAsShallowOnes) {
+  const std::string open(3000, '{'), close(3000, '}');
+  std::string pairs;
+  for (int i = 0; i < 70000; ++i) pairs += "\\'82\\'a0a";
+  std::string changing;  // 1000 groups, each a font of its own: more runs than are kept
+  for (int i = 0; i < 1000; ++i) changing += "{\\f" + std::to_string(i) + " ";
+  std::string want;
+  for (int i = 0; i < 70000; ++i) want += "\u3042a";
+  struct Row {
+    std::string rtf, text;
+  } rows[] = {
+      {"{\\rtf1 a" + open + "deep" + close + "b}", "adeepb"},
+      {"{\\rtf1 a{\\info " + open + "hidden" + close + "}b}", "ab"},
+      {"{\\rtf1 " + open + "{\\*\\x skipped}shown" + close + "}", "shown"},
+      {"{\\rtf1\\ansi\\ansicpg932 " + pairs + "}", want},
+      {"{\\rtf1 " + changing + "x" + std::string(2000, '}') + "y}", "xy"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(rtfToText(r.rtf), r.text) << r.rtf.substr(0, 40);
+}
+
 TEST(RtfReader, OutputIsCapped) {
   std::string rtf = "{\\rtf1 ";
   for (int i = 0; i < 1000; ++i) rtf += "word ";

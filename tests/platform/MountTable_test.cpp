@@ -34,5 +34,73 @@ TEST(MountTable, ParsesMountInfoAndDropsWhatDoesNotParse) {
       << "pseudo, network and partial bind mounts are left out, each device once, in order";
 }
 
+// One row per disk layout: the mountinfo lines a machine of that kind shows, and the drives it
+// must give. Device numbers are made up, so /sys has no "removable" for them.
+struct Layout {
+  const char* name;
+  const char* mountinfo;
+  std::vector<std::string> drives;
+};
+
+const Layout kLayouts[] = {
+    {"Fedora: / is subvolume /root, /home its sibling, /boot ext4",
+     "59 1 0:30 /root / rw,relatime shared:1 - btrfs /dev/nvme0n1p3 rw,compress=zstd:1,ssd,"
+     "space_cache=v2,subvolid=257,subvol=/root\n"
+     "90 59 0:30 /home /home rw,relatime shared:46 - btrfs /dev/nvme0n1p3 rw,compress=zstd:1,ssd,"
+     "space_cache=v2,subvolid=256,subvol=/home\n"
+     "93 59 259:2 / /boot rw,relatime shared:48 - ext4 /dev/nvme0n1p2 rw\n"
+     "96 93 259:1 / /boot/efi rw,relatime shared:50 - vfat /dev/nvme0n1p1 rw,fmask=0077\n",
+     {"/", "/boot/", "/boot/efi/", "/home/"}},
+    {"Ubuntu on btrfs: @ and @home; @home mounted twice and a folder of @ bound elsewhere",
+     "28 1 0:26 /@ / rw,relatime shared:1 - btrfs /dev/sda2 rw,space_cache=v2,subvolid=256,"
+     "subvol=/@\n"
+     "35 28 0:26 /@home /home rw,relatime shared:2 - btrfs /dev/sda2 rw,subvolid=257,"
+     "subvol=/@home\n"
+     "36 28 0:26 /@home /mnt/home-again rw - btrfs /dev/sda2 rw,subvolid=257,subvol=/@home\n"
+     "37 28 0:26 /@/srv/www /var/www rw - btrfs /dev/sda2 rw,subvolid=256,subvol=/@\n",
+     {"/", "/home/"}},
+    {"openSUSE: / is a snapshot, each of @/home, @/var, @/.snapshots a subvolume of its own",
+     "60 1 0:28 /@/.snapshots/1/snapshot / ro,relatime shared:1 - btrfs /dev/vda2 ro,"
+     "subvolid=268,subvol=/@/.snapshots/1/snapshot\n"
+     "70 60 0:28 /@/home /home rw - btrfs /dev/vda2 rw,subvolid=264,subvol=/@/home\n"
+     "71 60 0:28 /@/.snapshots /.snapshots rw - btrfs /dev/vda2 rw,subvolid=267,"
+     "subvol=/@/.snapshots\n"
+     "72 60 0:28 /@/var /var rw - btrfs /dev/vda2 rw,subvolid=258,subvol=/@/var\n"
+     "80 60 0:28 /@/var/lib/data /srv/data rw - btrfs /dev/vda2 rw,subvolid=258,subvol=/@/var\n",
+     {"/", "/.snapshots/", "/home/", "/var/"}},
+    {"ext4 with a folder bound elsewhere and the whole disk mounted twice",
+     "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+     "23 22 8:1 /export /srv/export rw - ext4 /dev/sda1 rw\n"
+     "24 22 8:1 / /mnt/again rw - ext4 /dev/sda1 rw\n",
+     {"/"}},
+    {"xfs root and data",
+     "22 1 8:1 / / rw - xfs /dev/sda1 rw,attr2,inode64\n"
+     "23 22 8:17 / /data rw - xfs /dev/sdb1 rw\n",
+     {"/", "/data/"}},
+    {"LVM logical volumes",
+     "30 1 253:0 / / rw - ext4 /dev/mapper/vg0-root rw\n"
+     "31 30 253:1 / /home rw - xfs /dev/mapper/vg0-home rw\n"
+     "32 30 253:2 / /var rw - ext4 /dev/mapper/vg0-var rw\n",
+     {"/", "/home/", "/var/"}},
+    {"ZFS datasets, each a mount of its own",
+     "40 1 0:45 / / rw - zfs rpool/ROOT/debian rw,xattr,posixacl\n"
+     "41 40 0:46 / /home rw - zfs rpool/home rw,xattr,posixacl\n"
+     "42 41 0:47 / /home/alice rw - zfs rpool/home/alice rw,xattr,posixacl\n"
+     "43 40 0:48 / /proc rw - proc proc rw\n",
+     {"/", "/home/", "/home/alice/"}},
+    {"btrfs without subvol= (old kernels): only a whole file system counts",
+     "28 1 0:26 /@ / rw - btrfs /dev/sda2 rw,space_cache\n"
+     "29 1 0:27 / /data rw - btrfs /dev/sdb1 rw,space_cache\n",
+     {"/data/"}},
+};
+
+TEST(MountTable, OneDrivePerFileSystemAndMountedSubvolume) {
+  for (const auto& layout : kLayouts) {
+    std::vector<std::string> roots;
+    for (const auto& d : discoverLocalDrives(parseMountInfo(layout.mountinfo))) roots.push_back(d.root);
+    EXPECT_EQ(roots, layout.drives) << layout.name;
+  }
+}
+
 }  // namespace
 }  // namespace morvane

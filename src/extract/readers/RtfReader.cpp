@@ -2,8 +2,13 @@
 
 #include "extract/readers/TextEncoding.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,6 +31,7 @@ struct GroupState {
   bool fontTable = false;  // inside \fonttbl: font numbers and their character sets
   int uc = 1;              // fallback characters after \uN
   long long font = -1;     // current font (\fN), whose character set may name a code page
+  bool operator==(const GroupState&) const = default;
 };
 
 // Code page of a font character set (\fcharsetN); 0 when the document's own applies.
@@ -48,24 +54,103 @@ int charsetCodePage(long long charset) {
   }
 }
 
+// Saved group states are kept as runs of equal states, at most this many runs; groups opened
+// beyond that share their parent's state. A document of nothing but "{" costs one run.
+constexpr size_t kMaxGroupRuns = 512;
+// Code-page bytes held for decoding at most; a longer run is decoded in parts.
+constexpr size_t kMaxPending = 64 * 1024;
+constexpr size_t kMaxDecoders = 8;
+
+// The document held in memory.
+class MemorySource {
+public:
+  explicit MemorySource(std::string_view in) : in_(in) {}
+  // The byte k places ahead (k below 16), or -1 past the end.
+  int peek(size_t k = 0) const {
+    return pos_ + k < in_.size() ? static_cast<unsigned char>(in_[pos_ + k]) : -1;
+  }
+  int get() { return pos_ < in_.size() ? static_cast<unsigned char>(in_[pos_++]) : -1; }
+  void skip(size_t n) { pos_ += std::min(n, in_.size() - pos_); }
+
+private:
+  std::string_view in_;
+  size_t pos_ = 0;
+};
+
+// The document read from a file a block at a time, no further than `size` bytes.
+class FileSource {
+public:
+  FileSource(int fd, uint64_t size) : fd_(fd), left_(size) {}
+  int peek(size_t k = 0) {
+    if (pos_ + k >= len_ && !fill(k + 1)) return -1;
+    return static_cast<unsigned char>(buf_[pos_ + k]);
+  }
+  int get() {
+    int c = peek();
+    if (c >= 0) ++pos_;
+    return c;
+  }
+  void skip(size_t n) {
+    while (n > 0) {
+      if (pos_ == len_ && !fill(1)) return;
+      size_t step = std::min(n, len_ - pos_);
+      pos_ += step;
+      n -= step;
+    }
+  }
+
+private:
+  // Makes at least `want` bytes available from pos_; false at the end.
+  bool fill(size_t want) {
+    std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+    len_ -= pos_;
+    pos_ = 0;
+    while (len_ < want && left_ > 0) {
+      size_t room = std::min<uint64_t>(buf_.size() - len_, left_);
+      ssize_t n = ::read(fd_, buf_.data() + len_, room);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        left_ = 0;
+        break;
+      }
+      len_ += size_t(n);
+      left_ -= uint64_t(n);
+    }
+    return len_ >= want;
+  }
+
+  int fd_;
+  uint64_t left_;
+  std::array<char, 64 * 1024> buf_{};
+  size_t pos_ = 0, len_ = 0;
+};
+
+template <class Source>
 class RtfParser {
 public:
-  RtfParser(std::string_view in, size_t maxOutput) : in_(in), max_(maxOutput) {}
+  RtfParser(Source& in, size_t maxOutput) : in_(in), max_(maxOutput) {}
 
   std::string run() {
-    while (pos_ < in_.size() && out_.size() < max_) {
-      char c = in_[pos_++];
+    int c = 0;
+    while (out_.size() < max_ && (c = in_.get()) >= 0) {
       switch (c) {
         case '{':
           flush();
-          stack_.push_back(state_);
+          if (!stack_.empty() && stack_.back().state == state_ && deeper_ == 0)
+            ++stack_.back().count;
+          else if (stack_.size() < kMaxGroupRuns && deeper_ == 0)
+            stack_.push_back({state_, 1});
+          else
+            ++deeper_;
           skipCount_ = 0;
           break;
         case '}':
           flush();
-          if (!stack_.empty()) {
-            state_ = stack_.back();
-            stack_.pop_back();
+          if (deeper_ > 0) {
+            --deeper_;
+          } else if (!stack_.empty()) {
+            state_ = stack_.back().state;
+            if (--stack_.back().count == 0) stack_.pop_back();
           }
           skipCount_ = 0;
           break;
@@ -96,6 +181,8 @@ private:
     }
     if (state_.skip) return;
     pending_.push_back(static_cast<char>(b));
+    // An ASCII byte never leads a double-byte pair, so a flush after it splits none.
+    if (pending_.size() >= kMaxPending && (b < 0x80 || pending_.size() >= 2 * kMaxPending)) flush();
   }
 
   void flush() {
@@ -106,6 +193,7 @@ private:
     if (pending_.empty()) return;
     int codePage = codePage_;
     if (auto it = fontCodePages_.find(state_.font); it != fontCodePages_.end()) codePage = it->second;
+    if (decoders_.size() >= kMaxDecoders && !decoders_.count(codePage)) decoders_.clear();
     auto& decoder = decoders_[codePage];
     if (!decoder) decoder = std::make_unique<CodePageDecoder>(codePage);
     decoder->append(out_, pending_);
@@ -154,20 +242,23 @@ private:
     return -1;
   }
 
+  static bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  static bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
   void controlSymbol() {
-    if (pos_ >= in_.size()) return;
-    char c = in_[pos_];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+    const int c = in_.peek();
+    if (c < 0) return;
+    if (isLetter(c)) {
       controlWord();
       return;
     }
-    ++pos_;
+    in_.get();
     switch (c) {
       case '\'': {
-        int hi = pos_ < in_.size() ? hexValue(in_[pos_]) : -1;
-        int lo = pos_ + 1 < in_.size() ? hexValue(in_[pos_ + 1]) : -1;
+        int hi = in_.peek(0) >= 0 ? hexValue(char(in_.peek(0))) : -1;
+        int lo = in_.peek(1) >= 0 ? hexValue(char(in_.peek(1))) : -1;
         if (hi < 0 || lo < 0) return;
-        pos_ += 2;
+        in_.skip(2);
         byte(static_cast<unsigned char>(hi * 16 + lo));
         return;
       }
@@ -195,32 +286,30 @@ private:
   }
 
   void controlWord() {
-    size_t start = pos_;
-    while (pos_ < in_.size() && pos_ - start < 32 &&
-           ((in_[pos_] >= 'a' && in_[pos_] <= 'z') || (in_[pos_] >= 'A' && in_[pos_] <= 'Z')))
-      ++pos_;
-    std::string_view word = in_.substr(start, pos_ - start);
+    char letters[32];
+    size_t length = 0;
+    while (length < sizeof letters && isLetter(in_.peek())) letters[length++] = char(in_.get());
+    std::string_view word(letters, length);
     bool hasParam = false;
     bool negative = false;
     long long param = 0;
-    if (pos_ < in_.size() && in_[pos_] == '-') {
+    if (in_.peek() == '-') {
       negative = true;
-      ++pos_;
+      in_.get();
     }
     size_t digits = 0;
-    while (pos_ < in_.size() && in_[pos_] >= '0' && in_[pos_] <= '9') {
-      if (digits < 10) param = param * 10 + (in_[pos_] - '0');
+    while (isDigit(in_.peek())) {
+      int d = in_.get() - '0';
+      if (digits < 10) param = param * 10 + d;
       ++digits;
-      ++pos_;
     }
     hasParam = digits > 0;
     if (negative) param = -param;
-    if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
+    if (in_.peek() == ' ') in_.get();
 
     if (word == "bin") {
       // Raw binary data follows; its bytes are not RTF.
-      size_t n = hasParam && param > 0 ? static_cast<size_t>(param) : 0;
-      pos_ += std::min(n, in_.size() - pos_);
+      in_.skip(hasParam && param > 0 ? static_cast<size_t>(param) : 0);
       return;
     }
     if (word == "u") {
@@ -292,9 +381,8 @@ private:
       emitText(" ");
   }
 
-  std::string_view in_;
+  Source& in_;
   size_t max_;
-  size_t pos_ = 0;
   std::string out_;
   std::string pending_;  // code-page bytes not yet decoded (a double-byte pair may be split)
   char32_t pendingHigh_ = 0;
@@ -302,18 +390,35 @@ private:
   int codePage_ = 1252;
   std::map<long long, int> fontCodePages_;
   std::map<int, std::unique_ptr<CodePageDecoder>> decoders_;
+  struct Run {
+    GroupState state;
+    size_t count;
+  };
   GroupState state_;
-  std::vector<GroupState> stack_;
+  std::vector<Run> stack_;
+  size_t deeper_ = 0;  // groups open beyond the last run, sharing the state they found
 };
+
+// Only documents that say they are RTF are read as RTF.
+template <class Source>
+bool startsAsRtf(Source& in) {
+  for (int c = in.peek(); c == ' ' || c == '\r' || c == '\n' || c == '\t'; c = in.peek()) in.get();
+  constexpr std::string_view kMark = "{\\rtf";
+  for (size_t k = 0; k < kMark.size(); ++k)
+    if (in.peek(k) != static_cast<unsigned char>(kMark[k])) return false;
+  return true;
+}
 
 }  // namespace
 
 std::string rtfToText(std::string_view rtf, size_t maxOutput) {
-  // Only documents that say they are RTF are read as RTF.
-  size_t i = 0;
-  while (i < rtf.size() && (rtf[i] == ' ' || rtf[i] == '\r' || rtf[i] == '\n' || rtf[i] == '\t')) ++i;
-  if (rtf.substr(i, 5) != "{\\rtf") return {};
-  return RtfParser(rtf, maxOutput).run();
+  MemorySource in(rtf);
+  return startsAsRtf(in) ? RtfParser<MemorySource>(in, maxOutput).run() : std::string();
+}
+
+std::string rtfFileToText(int fd, uint64_t size, size_t maxOutput) {
+  FileSource in(fd, size);
+  return startsAsRtf(in) ? RtfParser<FileSource>(in, maxOutput).run() : std::string();
 }
 
 }  // namespace morvane

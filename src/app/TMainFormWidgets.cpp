@@ -265,8 +265,7 @@ void TMainForm::buildIndexForms() {
   hooks.mainStatus = [this](const QString& text) { status1_->setText(text); };
   hooks.appendMatches = [this](std::vector<FileDataRecord> rows) { appendMatches(std::move(rows)); };
   hooks.clearResults = [this] {
-    if (worker_) worker_->cancel();
-    model_->clear();
+    clearLocalResults();
     RzPageControl1->setTabText(0, MyPcName);
   };
   creatForm_ = new TCreatIndexForm(engine_.indexBuilder(), engine_.state(), std::move(hooks), this);

@@ -1,12 +1,17 @@
 #include "app/ScreenshotMode.h"
 #include "app/SingleInstance.h"
 #include "app/TMainForm.h"
+#include "engine/DriveRoots.h"
 #include "engine/Engine.h"
 #include "lan/LanService.h"
 #include "lan/ui/UserListController.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -25,8 +30,15 @@ int main(int argc, char** argv) {
   QCommandLineOption network("network", "With --screenshot: join the LAN as a normal start does.");
   QCommandLineOption home("home", "Program folder (Setting.ini).", "DIR");
   QCommandLineOption data("data", "Application-data folder.", "DIR");
-  parser.addOptions({screenshot, query, content, which, network, home, data});
+  QCommandLineOption drive("drive", "Catalogue this folder instead of the local disks (repeatable).", "DIR");
+  parser.addOptions({screenshot, query, content, which, network, home, data, drive});
   parser.process(app);
+  std::vector<std::string> drives;
+  for (const QString& root : parser.values(drive)) drives.push_back(root.toStdString());
+  if (const std::string refused = morvane::refusedDriveRoot(drives); !refused.empty()) {
+    std::fprintf(stderr, "morvane: %s\n", refused.c_str());
+    return 2;
+  }
 
   // A second start shows the running one and ends before anything (the settings file
   // included) is touched. A screenshot run is a look at the window, not a start of the program.
@@ -37,6 +49,7 @@ int main(int argc, char** argv) {
   morvane::EngineOptions options;
   options.home = parser.value(home).toStdString();
   options.data = parser.value(data).toStdString();
+  options.drives = drives;
   morvane::Engine engine(options);
 
   morvane::MainFormHooks hooks = morvane::defaultMainFormHooks(engine);

@@ -195,12 +195,13 @@ TEST(IndexWindows, OpeningOrClosingAPartlyCheckedFolderKeepsTheChecksBelowIt) {
   QTreeWidgetItem* docs = form.scopeTree()->topLevelItem(0)->child(0);
   for (bool open : {false, true, false}) {
     docs->setExpanded(open);
+    const IndexScopeTree shown = form.shownTree();
     std::vector<int> states;
-    for (const ScopeNode& n : form.shownTree().nodes()) states.push_back(n.state);
+    for (const ScopeNode& n : shown.nodes()) states.push_back(n.state);
     EXPECT_EQ(states, (std::vector<int>{IndexScopeTree::kPartly, IndexScopeTree::kPartly, IndexScopeTree::kUnchecked,
                                         IndexScopeTree::kChecked}))
         << (open ? "opened" : "closed");
-    EXPECT_EQ(form.shownTree().nodes()[1].image, open ? 0 : 2);
+    EXPECT_EQ(shown.nodes()[1].image, open ? 0 : 2);
   }
 }
 

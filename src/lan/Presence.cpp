@@ -78,8 +78,9 @@ bool Presence::addRow(PeerList& rows, LanPeerRow row, const ReceivedMessage& mes
   return true;
 }
 
-void Presence::showBalloon(const ReceivedMessage& message, const std::string& name, const char* what) {
-  if (!balloons_.allow(message.sourceAddress, deps_.options.replyInterval)) {
+void Presence::showBalloon(SourceRateLimit& kind, const ReceivedMessage& message, const std::string& name,
+                           const char* what) {
+  if (!kind.allow(message.sourceAddress, deps_.options.replyInterval)) {
     ++rateLimited_;
     return;
   }
@@ -107,7 +108,7 @@ void Presence::receiveNewUser(const ReceivedMessage& message) {
   } else {
     ++rateLimited_;
   }
-  showBalloon(message, name, " Online !");
+  showBalloon(onlineNotices_, message, name, " Online !");
 }
 
 void Presence::receiveMyInfo(const ReceivedMessage& message) {
@@ -169,7 +170,7 @@ void Presence::receiveUserOffline(const ReceivedMessage& message) {
     rows->erase(row);
   }
   heardPeers_.erase(ip);
-  showBalloon(message, name, " Offline");
+  showBalloon(offlineNotices_, message, name, " Offline");
   deps_.notices.peersChanged();
 }
 

@@ -81,8 +81,10 @@ private:
   void receiveShareSetting(const ReceivedMessage& message);
   // Adds `row` for the peer heard from `message`'s source; false (counted) when refused.
   bool addRow(PeerList& rows, LanPeerRow row, const ReceivedMessage& message);
-  // The notice "<name><what>", the name escaped and capped, at most once per interval a source.
-  void showBalloon(const ReceivedMessage& message, const std::string& name, const char* what);
+  // The notice "<name><what>", the name escaped and capped, at most once per interval for each
+  // source and kind (a peer that comes and goes at once still shows both).
+  void showBalloon(SourceRateLimit& kind, const ReceivedMessage& message, const std::string& name,
+                   const char* what);
 
   PresenceDeps deps_;
   // The peers heard since the last presence check.
@@ -90,7 +92,8 @@ private:
   std::atomic<uint64_t> refused_{0};
   std::atomic<uint64_t> rateLimited_{0};
   SourceRateLimit replies_;
-  SourceRateLimit balloons_;
+  SourceRateLimit onlineNotices_;
+  SourceRateLimit offlineNotices_;
 };
 
 }  // namespace morvane::lan

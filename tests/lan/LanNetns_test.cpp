@@ -294,7 +294,8 @@ std::string message(const char* command, std::initializer_list<std::pair<const c
 
 // The answer to an announcement goes to the address it came from, once per interval however
 // often the source announces itself and leaves; an announcement naming another address as its
-// own gets nothing. Notices follow the same limit and show the name escaped and capped.
+// own gets nothing. Notices are limited per kind the same way and show the name escaped and
+// capped.
 TEST_F(LanNetns, TheAnswerToAnAnnouncementGoesToItsSenderOncePerInterval) {
   ASSERT_TRUE(lab_->addAdapter(1, "eth0", 1));
   ASSERT_TRUE(lab_->addAdapter(4, "eth0", 4));
@@ -325,12 +326,14 @@ TEST_F(LanNetns, TheAnswerToAnAnnouncementGoesToItsSenderOncePerInterval) {
   EXPECT_EQ(getNode(answers[0], "UserName"), "alpha");
   EXPECT_EQ(getNode(answers[0], "IP"), "192.0.2.1");
   a.lan().setEvents(nullptr);
-  ASSERT_EQ(notices.texts.size(), 1u);
-  EXPECT_EQ(notices.texts[0].find('\x1b'), std::string::npos);
-  EXPECT_LE(notices.texts[0].size(), Presence::kBalloonNameChars + std::string("... Online !").size());
+  ASSERT_EQ(notices.texts.size(), 2u) << "one notice of each kind";
+  for (const std::string& text : notices.texts) {
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_LE(text.size(), Presence::kBalloonNameChars + std::string("... Online !").size());
+  }
   const auto stats = a.lan().stats();
   EXPECT_EQ(stats.notFromSource, 1u);
-  EXPECT_EQ(stats.rateLimited, 4u + 9u);  // four answers, nine notices
+  EXPECT_EQ(stats.rateLimited, 4u + 8u);  // four answers, four notices of each kind
 }
 
 // A third host cannot remove another peer's row or rewrite its state or share text: the

@@ -181,8 +181,8 @@ TEST_F(LanPresence, RowsOnlyForUnicastHostAddresses) {
   EXPECT_EQ(lan().rows().size(), 2u);
 }
 
-// Notices are limited per source (announcing and leaving again and again shows one) and carry
-// the name escaped and capped.
+// Notices are limited per source and kind (announcing and leaving again and again shows one of
+// each) and carry the name escaped and capped.
 TEST_F(LanPresence, NoticesAreLimitedPerSourceAndTheirNameEscapedAndCapped) {
   struct Notices : LanEvents {
     std::vector<std::string> texts;
@@ -197,11 +197,10 @@ TEST_F(LanPresence, NoticesAreLimitedPerSourceAndTheirNameEscapedAndCapped) {
   }
   feed(msg("[NewUser]", {{"IP", "192.0.2.6"}, {"UserName", "bob"}}), "192.0.2.6");
   lan().setEvents(nullptr);
-  ASSERT_EQ(notices.texts.size(), 2u);
-  EXPECT_EQ(notices.texts[0], "\\x1B]0;evil\\x1B[2J" + std::string(Presence::kBalloonNameChars - 18, 'n') + "... Online !");
-  EXPECT_EQ(notices.texts[1], "bob Online !");
-  // Nine notices and the four answers after the first held back for 192.0.2.5.
-  EXPECT_EQ(lan().stats().rateLimited, 13u);
+  const std::string shown = "\\x1B]0;evil\\x1B[2J" + std::string(Presence::kBalloonNameChars - 18, 'n') + "...";
+  EXPECT_EQ(notices.texts, (std::vector<std::string>{shown + " Online !", shown + " Offline", "bob Online !"}));
+  // For 192.0.2.5, after the first cycle: four answers, four of each notice held back.
+  EXPECT_EQ(lan().stats().rateLimited, 12u);
 }
 
 TEST_F(LanPresence, PeersNotHeardWithinAWindowAreDropped) {

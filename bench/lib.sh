@@ -38,5 +38,11 @@ median_seconds() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
-# row METRIC OURS PEER UNIT: one result row for bench/run's table (tab-separated).
-row() { printf 'ROW\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4"; }
+# row METRIC OURS PEER UNIT OURS_WORK PEER_WORK WORK_UNIT: one result row for bench/run's table
+# (tab-separated), with the amount of work each side did (entries, rows, files) so that a ratio
+# is only ever printed for equal work. A row that is no comparison (a target figure) passes "-"
+# for both amounts.
+row() {
+  [[ $# -eq 7 ]] || { echo "bench: row needs 7 fields, got $#: $*" >&2; return 1; }
+  printf 'ROW\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@"
+}

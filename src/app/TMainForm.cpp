@@ -185,15 +185,24 @@ void TMainForm::GoSearch() {
         prompt_->showPrompt();
       if (worker_) lastRequest_ = worker_->goSearch(query, filters_, searchSources_);
     } else {
-      // An emptied box (or this computer unchecked) must not be refilled by a search that was
-      // asked for earlier: it is dropped, not left to publish.
-      if (worker_) worker_->cancel();
-      model_->clear();
+      clearLocalResults();
     }
     emit lanSearchRequested(text);
   } catch (...) {
     // Typing never raises an error.
   }
+}
+
+void TMainForm::clearLocalResults() {
+  // An emptied list must not be refilled by a search asked for earlier: the running one is
+  // dropped, and a set it already posted no longer matches the newest request.
+  if (worker_) lastRequest_ = worker_->cancel();
+  model_->clear();
+}
+
+void TMainForm::clearResultList() {
+  clearLocalResults();
+  RzPageControl1->setTabText(0, MyPcName);
 }
 
 void TMainForm::SetSearchMode(int mode) {

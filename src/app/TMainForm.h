@@ -157,6 +157,8 @@ private:
   void DelayedStart();
   StartupHooks startupHooks();
   void Edit1Change(const QString& text);
+  // Empties the local result list; no search asked for before refills it.
+  void clearLocalResults();
   void showFirstResults(const ResultSetPtr& set);
   void publishResults(const ResultSetPtr& set);
   void showIndexSettings();

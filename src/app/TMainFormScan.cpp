@@ -12,12 +12,6 @@
 
 namespace morvane {
 
-void TMainForm::clearResultList() {
-  if (worker_) worker_->cancel();
-  model_->clear();
-  RzPageControl1->setTabText(0, MyPcName);
-}
-
 void TMainForm::buildScanForm() {
   TNonIndexSearchSetForm::Hooks hooks;
   hooks.mainStatus = [this](const QString& text) { status1_->setText(text); };

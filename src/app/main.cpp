@@ -1,6 +1,7 @@
 #include "app/ScreenshotMode.h"
 #include "app/SingleInstance.h"
 #include "app/TMainForm.h"
+#include "engine/DriveRoots.h"
 #include "engine/Engine.h"
 #include "lan/LanService.h"
 #include "lan/ui/UserListController.h"
@@ -10,8 +11,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,8 +84,15 @@ int main(int argc, char** argv) {
   QCommandLineOption data("data", "Application-data folder.", "DIR");
   QCommandLineOption installUpdate("install-update",
                                    "Check for a newer version at start and install it without asking; the program then restarts into it.");
-  parser.addOptions({screenshot, query, content, which, select, network, home, data, installUpdate});
+  QCommandLineOption drive("drive", "Catalogue this folder instead of the local disks (repeatable).", "DIR");
+  parser.addOptions({screenshot, query, content, which, select, network, home, data, installUpdate, drive});
   parser.process(app);
+  std::vector<std::string> drives;
+  for (const QString& root : parser.values(drive)) drives.push_back(root.toStdString());
+  if (const std::string refused = morvane::refusedDriveRoot(drives); !refused.empty()) {
+    std::fprintf(stderr, "morvane: %s\n", refused.c_str());
+    return 2;
+  }
 
   ProgramOptions options;
   options.screenshot = parser.isSet(screenshot);
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
   options.network = parser.isSet(network);
   options.engine.home = parser.value(home).toStdString();
   options.engine.data = parser.value(data).toStdString();
+  options.engine.drives = drives;
   options.installUpdate = parser.isSet(installUpdate);
   if (!runProgram(app, options, target)) return 0;
 

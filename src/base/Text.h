@@ -40,6 +40,13 @@ std::string joinList(const std::vector<std::string>& items, char separator = '|'
 // Without the blanks and control characters (bytes up to ' ') at either end.
 std::string_view trimmed(std::string_view s);
 
+// Text from outside (a peer's name, a file name) made safe to print on one line of a terminal:
+// control characters (C0, DEL and the C1 range, which some terminals obey like ESC) become
+// "\n", "\r", "\t", "\xHH" or "\u00HH", bytes that are not UTF-8 become "\xHH", and a
+// backslash is doubled so that the escaped form reads back unambiguously. Replaced rather than
+// removed, so that removal cannot join characters into a new sequence.
+std::string escapeControlCharacters(std::string_view text);
+
 // A stored or received number field: the whole text must be a decimal number in T's range
 // (a leading '-' only where T is signed); anything else is nullopt.
 template <class T>

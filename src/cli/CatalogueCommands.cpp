@@ -1,3 +1,4 @@
+#include "base/Text.h"
 #include "catalogue/Catalogue.h"
 #include "cli/CliContext.h"
 #include "platform/MountTable.h"
@@ -47,7 +48,7 @@ void listCatalogue(const CatalogueTables& t, bool json) {
                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       out += '\n';
     } else {
-      out += path;
+      out += escapeControlCharacters(path);  // one entry per line, whatever its name holds
       if (folder) out += '/';
       out += '\t';
       out += std::to_string(size);
@@ -163,8 +164,8 @@ void setupWatch(CLI::App& app, CliContext& ctx) {
           if (!e->path2.empty()) j["path2"] = e->path2;
           std::printf("%s\n", j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
         } else {
-          std::printf("%s\t%s%s%s\n", kindName(e->kind), e->path.c_str(),
-                      e->path2.empty() ? "" : "\t", e->path2.c_str());
+          std::printf("%s\t%s%s%s\n", kindName(e->kind), escapeControlCharacters(e->path).c_str(),
+                      e->path2.empty() ? "" : "\t", escapeControlCharacters(e->path2).c_str());
         }
         std::fflush(stdout);
       }

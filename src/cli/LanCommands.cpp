@@ -1,3 +1,4 @@
+#include "base/Text.h"
 #include "cli/CliContext.h"
 #include "cli/DaemonRoles.h"
 #include "lan/LanService.h"
@@ -40,6 +41,7 @@ std::string stateText(const lan::LanPeerRow& row) {
 // Prints each peer that comes or goes, as the tray notices would show it.
 class PrintingEvents : public lan::LanEvents {
 public:
+  // The peer's name in a notice comes escaped and capped (lan::Presence).
   void balloon(const std::string& text) override { std::cout << text << std::endl; }
 };
 
@@ -107,10 +109,12 @@ void setupLan(CLI::App& app, CliContext& ctx) {
           nlohmann::json row = {{"name", r.name}, {"ip", r.ip}, {"state", nullptr},
                                 {"share", r.share.value_or("")}};
           if (r.state) row["state"] = *r.state;
-          std::cout << row.dump() << "\n";
+          std::cout << row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         } else {
-          std::cout << r.name << "\t" << r.ip << "\t" << stateText(r) << "\t"
-                    << r.share.value_or("") << "\n";
+          // Every text here comes from a peer: escaped, so it cannot break the columns or
+          // send the terminal control sequences.
+          std::cout << escapeControlCharacters(r.name) << "\t" << r.ip << "\t" << stateText(r) << "\t"
+                    << escapeControlCharacters(r.share.value_or("")) << "\n";
         }
       }
       return 0;

@@ -1,5 +1,7 @@
 #include "cli/ResultRowOutput.h"
 
+#include "base/Text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -16,8 +18,10 @@ void printRow(const FileDataRecord& r, bool json) {
                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
               << '\n';
   } else {
-    std::cout << r.RecordType << '\t' << r.filePath << '\t' << r.Size1 << '\t' << r.FileDate1 << '\t'
-              << r.WordStr << '\n';
+    // A name holding a tab, a newline or ESC must neither break the columns nor reach the
+    // terminal raw.
+    std::cout << r.RecordType << '\t' << escapeControlCharacters(r.filePath) << '\t' << r.Size1 << '\t'
+              << r.FileDate1 << '\t' << escapeControlCharacters(r.WordStr) << '\n';
   }
 }
 

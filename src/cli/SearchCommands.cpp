@@ -1,4 +1,5 @@
 #include "base/DosDateTime.h"
+#include "base/Text.h"
 #include "cli/CliContext.h"
 #include "cli/ResultRowOutput.h"
 #include "search/ResultSorts.h"

@@ -1,6 +1,7 @@
 #include "cli/CliContext.h"
 
 #include "base/PathText.h"
+#include "base/Text.h"
 #include "update/Updater.h"
 
 #include <nlohmann/json.hpp>
@@ -42,7 +43,9 @@ int check(CliContext& ctx) {
                                 {"url", check.info.url}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
               << "\n";
   } else {
-    std::cout << "A newer version " << check.info.version << "\n" << check.info.message << "\n";
+    // The server's text reaches the terminal line by line, never a control character raw.
+    std::cout << "A newer version " << escapeControlCharacters(check.info.version) << "\n";
+    for (const std::string& line : splitLines(check.info.message)) std::cout << escapeControlCharacters(line) << "\n";
   }
   return 0;
 }

@@ -1,4 +1,6 @@
 #include "cli/CliContext.h"
+#include "cli/GlobalOptions.h"
+#include "engine/DriveRoots.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -36,8 +38,11 @@ int main(int argc, char** argv) {
   CliContext ctx;
   app.add_option("--home", ctx.options.home, "program folder (Setting.ini, DebugLog.txt)");
   app.add_option("--data", ctx.options.data, "application-data folder (word index, shares)");
-  app.add_option("--drive", ctx.options.drives, "catalogue this root instead of the local disks")
-      ->take_all();
+  // One folder per --drive, repeated for more, so that a command's own words after it are
+  // not taken as folders ("search --drive DIR foo").
+  app.add_option("--drive", ctx.options.drives, "catalogue this root instead of the local disks (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--json", ctx.json, "one JSON object per output row");
 
   auto commands = registeredCommands();
@@ -46,11 +51,14 @@ int main(int argc, char** argv) {
   for (const auto& [name, setup] : commands) setup(app, ctx);
 
   try {
-    app.parse(argc, argv);
+    const std::vector<const char*> line = globalOptionsFirst(argc, argv);
+    app.parse(static_cast<int>(line.size()), line.data());
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
   if (!ctx.action) return fail("no command given (see --help)");
+  if (const std::string refused = morvane::refusedDriveRoot(ctx.options.drives); !refused.empty())
+    return fail(refused);
   try {
     return ctx.action();
   } catch (const std::exception& e) {

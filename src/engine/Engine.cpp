@@ -67,6 +67,7 @@ Engine::~Engine() {
 namespace morvane {
 
 void Engine::wireSearchPasses(TSearchClass& worker) {
+  worker.setFailureLog([this](const std::string& text) { log_.write(text); });
   worker.setContentPass([this](SearchRun& run) { SearchText(run, wordIndex_, state_.IndexCheckDone); });
   worker.setFileNamePass([this](SearchRun& run) {
     std::shared_lock lock(catalogue_.CatalogueLock());

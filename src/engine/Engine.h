@@ -101,7 +101,8 @@ public:
   std::vector<std::string> ownFolders() const;
 
   // Gives a search worker the searches this engine can run (content through the word index,
-  // file and folder names through the catalogue). The worker reports to its own listener.
+  // file and folder names through the catalogue), a failing one reported to the debug log.
+  // The worker reports to its own listener.
   void wireSearchPasses(TSearchClass& worker);
 
 private:

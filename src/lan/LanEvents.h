@@ -12,7 +12,8 @@ public:
   virtual ~LanEvents() = default;
   // The rows changed; LanService::rows() gives them.
   virtual void peersChanged() {}
-  // A tray notice: peer name + " Online !" or + " Offline".
+  // A tray notice: peer name + " Online !" or + " Offline". The name, which the peer chose,
+  // comes with its control characters escaped and capped in length (Presence).
   virtual void balloon(const std::string& /*text*/) {}
   // Networking was switched on or off.
   virtual void networkChanged(bool /*on*/) {}

@@ -18,6 +18,8 @@ struct LanOptions {
   std::chrono::milliseconds pingInterval{5000};
   std::chrono::milliseconds checkInterval{10000};
   LanMessageQueue::Limits queueLimits;
+  // A source's [NewUser] is answered, and a notice about it shown, at most once in this time.
+  std::chrono::milliseconds replyInterval{10000};
   // Whether switching networking on or off is stored as "NetworkStatus" (a one-off listen
   // from the command line leaves the user's choice alone).
   bool rememberNetworkStatus = true;

@@ -71,6 +71,12 @@ void LanReceiver::handleOne(const ReceivedMessage& message) {
 }
 
 void LanReceiver::receiveDate(const ReceivedMessage& message) {
+  // Before the duplicate filter: of the copies a host with several adapters sends, the one
+  // from the adapter its IP field names is kept, and a forgery cannot use up a real send's time.
+  if (!Presence::speaksForItsSource(message)) {
+    ++notFromSource_;
+    return;
+  }
   if (!duplicates_.accept(getNode(message.text, "HardcodeAndPcName"),
                           getNode(message.text, "ExactTime"))) {
     ++duplicateCount_;
@@ -88,6 +94,7 @@ void LanReceiver::countInto(LanStats& stats) const {
   stats.junk = junk_;
   stats.duplicates = duplicateCount_;
   stats.handled = handled_;
+  stats.notFromSource = notFromSource_;
   stats.queue = queue_.stats();
 }
 

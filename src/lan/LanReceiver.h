@@ -65,7 +65,7 @@ private:
   std::map<LanCommand, Handler> handlers_;
   DuplicateFilter duplicates_;
 
-  std::atomic<uint64_t> received_{0}, junk_{0}, duplicateCount_{0}, handled_{0};
+  std::atomic<uint64_t> received_{0}, junk_{0}, duplicateCount_{0}, handled_{0}, notFromSource_{0};
   std::atomic<bool> overflowLogged_{false};
 };
 

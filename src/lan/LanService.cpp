@@ -117,15 +117,18 @@ void LanService::setMyStatus(int stateNum) {
   thread_.run([this, stateNum] { presence_.setMyStatus(stateNum); });
 }
 
-void LanService::saveShareSetting(const std::vector<std::string>& textFolders,
-                                  const std::vector<std::string>& nameFolders) {
+std::string LanService::saveShareSetting(const std::vector<std::string>& textFolders,
+                                         const std::vector<std::string>& nameFolders) {
+  std::string failure;
   thread_.run([&] {
     if (!shares_.saveShareSetting(textFolders))
-      deps_.log.write("cannot store the content share list");
+      failure = "cannot store the content share list in " + deps_.settings.path();
     if (!shares_.saveShareNameFolders(nameFolders))
-      deps_.log.write("cannot write " + shares_.nameListPath());
+      failure += (failure.empty() ? "" : "; ") + std::string("cannot write ") + shares_.nameListPath();
+    if (!failure.empty()) deps_.log.write(failure);
     presence_.setMyStatus(MyStatus());
   });
+  return failure;
 }
 
 void LanService::resetRows(int ownIcon, bool withShareItem) {
@@ -225,6 +228,7 @@ LanStats LanService::stats() {
   });
   receiver_.countInto(s);
   s.rowsRefused = presence_.rowsRefused();
+  s.rateLimited = presence_.rateLimited();
   s.rows = rows_.size();
   return s;
 }

@@ -81,7 +81,8 @@ public:
   void setMyStatus(int stateNum);
   void BrocastShareSetting();
   // Save of the share window: both lists stored, then the state re-applied and broadcast.
-  void saveShareSetting(const std::vector<std::string>& textFolders,
+  // Returns what could not be stored (also written to the debug log); empty when both were.
+  std::string saveShareSetting(const std::vector<std::string>& textFolders,
                         const std::vector<std::string>& nameFolders);
 
   // The presence operations, run on the LAN thread (also reachable for tests and windows).

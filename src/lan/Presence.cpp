@@ -21,7 +21,41 @@ bool isIpv4(const std::string& text) {
   return platform::parseIpv4(text, unused);
 }
 
+// A host's own address: not "this network" (0/8), loopback (127/8), multicast (224/4) or the
+// reserved range (240/4, which holds the limited broadcast 255.255.255.255). Queries and
+// answers go to row addresses, so no row may name a group or every host.
+bool isUnicastHost(uint32_t address) {
+  const uint32_t first = address >> 24;
+  return first != 0 && first != 127 && first < 224;
+}
+
+bool isPresenceCommand(LanCommand command) {
+  switch (command) {
+    case LanCommand::NewUser:
+    case LanCommand::MyInfo:
+    case LanCommand::UserOffline:
+    case LanCommand::Ping:
+    case LanCommand::StateChange:
+    case LanCommand::ShareSetting: return true;
+    default: return false;
+  }
+}
+
+// At most `chars` UTF-8 characters of `text`, with "..." when it was longer.
+std::string capChars(const std::string& text, size_t chars) {
+  size_t at = 0;
+  for (size_t n = 0; at < text.size() && n < chars; ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at < text.size() ? text.substr(0, at) + "..." : text;
+}
+
 }  // namespace
+
+bool Presence::speaksForItsSource(const ReceivedMessage& message) {
+  return !isPresenceCommand(message.command) || getNode(message.text, "IP") == message.sourceIp;
+}
 
 bool Presence::receive(const ReceivedMessage& message) {
   switch (message.command) {
@@ -35,6 +69,24 @@ bool Presence::receive(const ReceivedMessage& message) {
   }
 }
 
+bool Presence::addRow(PeerList& rows, LanPeerRow row, const ReceivedMessage& message) {
+  row.source = message.sourceAddress;
+  if (!isUnicastHost(message.sourceAddress) || !rows.add(std::move(row))) {
+    ++refused_;
+    return false;
+  }
+  return true;
+}
+
+void Presence::showBalloon(SourceRateLimit& kind, const ReceivedMessage& message, const std::string& name,
+                           const char* what) {
+  if (!kind.allow(message.sourceAddress, deps_.options.replyInterval)) {
+    ++rateLimited_;
+    return;
+  }
+  deps_.notices.balloon(capChars(escapeControlCharacters(name), kBalloonNameChars) + what);
+}
+
 void Presence::receiveNewUser(const ReceivedMessage& message) {
   std::string ip = getNode(message.text, "IP");
   std::string name = getNode(message.text, "UserName");
@@ -43,18 +95,20 @@ void Presence::receiveNewUser(const ReceivedMessage& message) {
   {
     auto rows = deps_.rows.lock();
     if (rows->findIp(ip, 0) != PeerList::npos) return;
-    if (!rows->add({name, ip, std::string(), status, false, message.sourceAddress})) {
-      ++refused_;
-      return;
-    }
+    if (!addRow(*rows, {name, ip, std::string(), status, false, 0}, message)) return;
   }
   deps_.notices.peersChanged();
-  // The answer goes to the address the announcement came from, never to an address written
-  // in it, so a forged [NewUser] cannot turn every peer against a third computer.
-  sendMyInfo(message.sourceIp);
   heardPeers_.insert(ip);
-  deps_.notices.balloon(name + " Online !");
-  BrocastShareSetting();
+  // The answer goes to the address the announcement came from, never to an address written
+  // in it; and once per interval a source, so that announcing, leaving and announcing again
+  // cannot make this computer send for it without end.
+  if (replies_.allow(message.sourceAddress, deps_.options.replyInterval)) {
+    sendMyInfo(message.sourceIp);
+    BrocastShareSetting();
+  } else {
+    ++rateLimited_;
+  }
+  showBalloon(onlineNotices_, message, name, " Online !");
 }
 
 void Presence::receiveMyInfo(const ReceivedMessage& message) {
@@ -65,10 +119,7 @@ void Presence::receiveMyInfo(const ReceivedMessage& message) {
   {
     auto rows = deps_.rows.lock();
     if (rows->findName(name) != PeerList::npos) return;
-    if (!rows->add({name, ip, std::string(), status, false, message.sourceAddress})) {
-      ++refused_;
-      return;
-    }
+    if (!addRow(*rows, {name, ip, std::string(), status, false, 0}, message)) return;
   }
   deps_.notices.peersChanged();
 }
@@ -82,11 +133,8 @@ void Presence::receivePing(const ReceivedMessage& message) {
   {
     auto rows = deps_.rows.lock();
     if (rows->findIp(ip, 1) == PeerList::npos) {
-      added = rows->add({name, ip, std::nullopt, status, false, message.sourceAddress});
-      if (!added) {
-        ++refused_;
-        return;
-      }
+      added = addRow(*rows, {name, ip, std::nullopt, status, false, 0}, message);
+      if (!added) return;
     }
   }
   // Only listed addresses are remembered, which keeps HeardPeers as small as the table.
@@ -122,7 +170,7 @@ void Presence::receiveUserOffline(const ReceivedMessage& message) {
     rows->erase(row);
   }
   heardPeers_.erase(ip);
-  deps_.notices.balloon(name + " Offline");
+  showBalloon(offlineNotices_, message, name, " Offline");
   deps_.notices.peersChanged();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "lan/PeerList.h"
+#include "lan/SourceRateLimit.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -32,16 +35,25 @@ struct PresenceDeps {
 // [MyInfo], [Ping], [StateChange], [UserOffline] and [ShareSetting], drops peers not heard
 // within a presence window, and announces this computer the same way.
 //
-// A peer is who it is heard from: a row is created only for a unicast IPv4 address, and a
-// datagram source can create only a few rows. Used on the LAN thread only.
+// A peer is who it is heard from: a presence message speaks only for the address it came from
+// (speaksForItsSource), a row is created only for a unicast host address, a datagram source
+// can create only a few rows, and what one source makes this computer do (answer a [NewUser],
+// show a notice) is rate-limited. Used on the LAN thread only.
 class Presence {
 public:
+  // Longest peer name shown in a notice, in characters.
+  static constexpr size_t kBalloonNameChars = 40;
+
   explicit Presence(PresenceDeps deps) : deps_(deps) {}
   Presence(const Presence&) = delete;
   Presence& operator=(const Presence&) = delete;
 
   // Handles a presence command; false for any other command.
   bool receive(const ReceivedMessage& message);
+  // False for a presence message whose IP field names another address than the datagram's
+  // source: it would act on another computer's row. Checked before the duplicate filter, so
+  // that the honest copy of a send (from the adapter its IP names) is the one kept.
+  static bool speaksForItsSource(const ReceivedMessage& message);
 
   void brocastLogin();
   void brocastLogout();
@@ -57,6 +69,8 @@ public:
   size_t heardPeers() const { return heardPeers_.size(); }
   // Readable from any thread.
   uint64_t rowsRefused() const { return refused_.load(); }
+  // Answers and notices held back by the per-source limit. Readable from any thread.
+  uint64_t rateLimited() const { return rateLimited_.load(); }
 
 private:
   void receiveNewUser(const ReceivedMessage& message);
@@ -65,11 +79,21 @@ private:
   void receiveStateChange(const ReceivedMessage& message);
   void receiveUserOffline(const ReceivedMessage& message);
   void receiveShareSetting(const ReceivedMessage& message);
+  // Adds `row` for the peer heard from `message`'s source; false (counted) when refused.
+  bool addRow(PeerList& rows, LanPeerRow row, const ReceivedMessage& message);
+  // The notice "<name><what>", the name escaped and capped, at most once per interval for each
+  // source and kind (a peer that comes and goes at once still shows both).
+  void showBalloon(SourceRateLimit& kind, const ReceivedMessage& message, const std::string& name,
+                   const char* what);
 
   PresenceDeps deps_;
   // The peers heard since the last presence check.
   std::set<std::string> heardPeers_;
   std::atomic<uint64_t> refused_{0};
+  std::atomic<uint64_t> rateLimited_{0};
+  SourceRateLimit replies_;
+  SourceRateLimit onlineNotices_;
+  SourceRateLimit offlineNotices_;
 };
 
 }  // namespace morvane::lan

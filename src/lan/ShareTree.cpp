@@ -40,10 +40,20 @@ void forEachSubfolder(const std::string& path, Visit visit) {
   ::closedir(dir);
 }
 
-void collect(const ShareTreeNode& node, bool parentChecked, std::vector<std::string>& out) {
+void collect(const ShareTreeNode& node, bool parentChecked, const std::vector<std::string>& stored,
+             std::vector<std::string>& out) {
   bool checked = node.check == ShareCheck::Checked;
   if (checked && !parentChecked) out.push_back(node.path);
-  for (const auto& child : node.children) collect(child, checked, out);
+  // A partly checked node is partly checked by stored entries below it; those that no loaded
+  // node stands for (the node was never opened, or the folder is not offered) stay as stored.
+  if (node.check == ShareCheck::Partly && !parentChecked)
+    for (const auto& entry : stored) {
+      if (entry == node.path || !isInsideFolder(entry, node.path)) continue;
+      bool shown = false;
+      for (const auto& child : node.children) shown = shown || isInsideFolder(entry, child.path);
+      if (!shown) out.push_back(entry);
+    }
+  for (const auto& child : node.children) collect(child, checked, stored, out);
 }
 
 }  // namespace
@@ -81,9 +91,10 @@ void setShareCheck(ShareTreeNode& node, ShareCheck check) {
   for (auto& child : node.children) setShareCheck(child, check);
 }
 
-std::vector<std::string> checkedShareRoots(const std::vector<ShareTreeNode>& roots) {
+std::vector<std::string> checkedShareRoots(const std::vector<ShareTreeNode>& roots,
+                                           const std::vector<std::string>& stored) {
   std::vector<std::string> out;
-  for (const auto& root : roots) collect(root, false, out);
+  for (const auto& root : roots) collect(root, false, stored, out);
   return out;
 }
 

@@ -32,7 +32,9 @@ struct ShareTreeNode {
 // Checking or unchecking a node applies to all its loaded descendants.
 void setShareCheck(ShareTreeNode& node, ShareCheck check);
 // The new ShareNameFolders: each checked node whose parent is not checked, depth first,
-// parents before children.
-std::vector<std::string> checkedShareRoots(const std::vector<ShareTreeNode>& roots);
+// parents before children. Below a partly checked node, the `stored` entries that no loaded
+// node stands for (under a folder never opened, or one not offered) are kept, in stored order.
+std::vector<std::string> checkedShareRoots(const std::vector<ShareTreeNode>& roots,
+                                           const std::vector<std::string>& stored);
 
 }  // namespace morvane::lan

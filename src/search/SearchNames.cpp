@@ -3,16 +3,25 @@
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/NameFolding.h"
 #include "search/MatchWildcard.h"
+#include "search/SlicedScan.h"
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 namespace morvane {
 namespace {
 
 constexpr size_t kCheckEvery = 1024;
+
+// Folders the system keeps to itself on a Windows disk begin with "$" ($Recycle.Bin and the
+// NTFS metadata folders such as $Extend): they and everything below them are left out. On
+// Linux "$" is an ordinary character, so a "$" inside a name (Price$List) is listed.
+bool inDollarFolder(std::string_view path) {
+  for (size_t at = path.find('$'); at != std::string_view::npos; at = path.find('$', at + 1))
+    if (at == 0 || path[at - 1] == '/') return true;
+  return false;
+}
 
 struct NameQuery {
   std::string folded;
@@ -46,33 +55,13 @@ private:
   std::unordered_map<uint64_t, std::string> cache_;
 };
 
-// Runs slice(begin, end, rowsOut) over [0, count) in as many ordered slices as there are cores,
-// then appends the rows in slice order. A cancelled run appends nothing more.
-template <class Slice>
-void runSliced(SearchRun& run, size_t count, Slice slice) {
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t slices = count < 4096 ? 1 : std::min<size_t>(cores, 8);
-  std::vector<std::vector<FileDataRecord>> rows(slices);
-  std::vector<std::thread> threads;
-  for (size_t s = 1; s < slices; ++s)
-    threads.emplace_back([&, s] { slice(count * s / slices, count * (s + 1) / slices, rows[s]); });
-  slice(0, count / slices, rows[0]);
-  for (auto& t : threads) t.join();
-  for (auto& part : rows) {
-    for (auto& row : part) {
-      if (run.cancelled()) return;
-      run.append(std::move(row));
-    }
-  }
-}
-
 }  // namespace
 
 void SearchFileName(SearchRun& run, const CatalogueTables& t) {
   if (run.cancelled()) return;
   const NameQuery q(run.query());
   const FilterState& filters = run.filters();
-  runSliced(run, t.FileInfoArr.size(), [&](size_t begin, size_t end, std::vector<FileDataRecord>& out) {
+  runSliced(run, t.FileInfoArr.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<FileDataRecord>& out) {
     FolderPathCache folders(t);
     for (size_t i = begin; i < end; ++i) {
       if ((i - begin) % kCheckEvery == 0 && run.cancelled()) return;
@@ -96,7 +85,7 @@ void SearchFolderName(SearchRun& run, const CatalogueTables& t) {
   for (size_t d = 0; d < t.DriveFolders.size() && !run.cancelled(); ++d) {
     const auto& slots = t.DriveFolders[d].FolderArr;
     const auto drive = static_cast<int32_t>(d);
-    runSliced(run, slots.size(), [&](size_t begin, size_t end, std::vector<FileDataRecord>& out) {
+    runSliced(run, slots.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<FileDataRecord>& out) {
       FolderPathCache folders(t);
       for (size_t i = begin; i < end; ++i) {
         if ((i - begin) % kCheckEvery == 0 && run.cancelled()) return;
@@ -108,7 +97,7 @@ void SearchFolderName(SearchRun& run, const CatalogueTables& t) {
         const std::string& parent = folders.path(f.ParentNUm, drive);
         if (parent.empty()) continue;
         std::string path = parent + std::string(t.folderName(f));
-        if (path.find('$') != std::string::npos) continue;
+        if (inDollarFolder(path)) continue;
         out.push_back({std::move(path), {}, 0, date ? f.AlteredTime : -1, kFolderNameRow});
       }
     });

@@ -10,7 +10,8 @@ struct CatalogueTables;
 // The query is case-folded and matched as a substring of each folded name, or with
 // MatchWildcard when it holds "?" or "*". Rows come in catalogue order (files by entry, folders
 // by drive and slot); entries whose parent chain is broken are dropped, and so are folders whose
-// path holds "$". The scan is split across the cores in ordered slices.
+// path has a component beginning with "$" (a Windows disk's system folders; a "$" elsewhere in
+// a name is an ordinary character). The scan is split across the cores in ordered slices.
 // The caller holds CatalogueLock (shared) for the call.
 void SearchFileName(SearchRun& run, const CatalogueTables& tables);
 void SearchFolderName(SearchRun& run, const CatalogueTables& tables);

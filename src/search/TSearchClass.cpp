@@ -4,6 +4,8 @@
 
 #include <malloc.h>
 
+#include <exception>
+
 namespace morvane {
 
 SearchRun::SearchRun(const std::atomic<uint64_t>& stamp, uint64_t handled, const RunState& state,
@@ -61,13 +63,15 @@ uint64_t TSearchClass::goSearch(std::string query, const FilterState& filters, S
   return stamp;
 }
 
-void TSearchClass::cancel() {
+uint64_t TSearchClass::cancel() {
+  uint64_t stamp;
   {
     std::lock_guard lock(mutex_);
     pendingWork_ = false;
-    SearchStamp_.fetch_add(1);
+    stamp = SearchStamp_.fetch_add(1) + 1;
   }
   wake_.notify_all();
+  return stamp;
 }
 
 void TSearchClass::execute(std::stop_token stop, uint64_t handled) {
@@ -84,8 +88,10 @@ void TSearchClass::execute(std::stop_token stop, uint64_t handled) {
     try {
       runRequest(handled, request);
     } catch (...) {
-      // A failing search publishes nothing; the next request starts afresh.
+      // Only publishing itself can get here (the passes report their own failures); the next
+      // request starts afresh.
       state_.SearchRunning = false;
+      if (failureLog_) failureLog_("A search could not be published");
     }
   }
 }
@@ -110,9 +116,9 @@ ResultSetPtr TSearchClass::runRequest(uint64_t stamp, const Request& request) {
     SearchRun run(SearchStamp_, stamp, state_, events_, std::string(trimmed),
                   endsWithBlank(request.query), request.filters);
     const SearchSources& from = request.sources;
-    if (from.content && state_.IndexLoaded && contentPass_ && !run.cancelled()) contentPass_(run);
-    if (from.fileNames && state_.CatalogueLoaded && fileNamePass_ && !run.cancelled()) fileNamePass_(run);
-    if (from.folderNames && state_.CatalogueLoaded && folderNamePass_ && !run.cancelled()) folderNamePass_(run);
+    if (from.content && state_.IndexLoaded) runPass("content", contentPass_, run);
+    if (from.fileNames && state_.CatalogueLoaded) runPass("file-name", fileNamePass_, run);
+    if (from.folderNames && state_.CatalogueLoaded) runPass("folder-name", folderNamePass_, run);
     if (!run.cancelled()) {
       auto set = std::make_shared<ResultSet>();
       set->stamp = stamp;
@@ -126,6 +132,17 @@ ResultSetPtr TSearchClass::runRequest(uint64_t stamp, const Request& request) {
   }
   state_.SearchRunning = false;
   return published;
+}
+
+void TSearchClass::runPass(const char* name, const SearchPass& pass, SearchRun& run) {
+  if (!pass || run.cancelled()) return;
+  try {
+    pass(run);
+  } catch (const std::exception& e) {
+    if (failureLog_) failureLog_(std::string("The ") + name + " search failed: " + e.what());
+  } catch (...) {
+    if (failureLog_) failureLog_(std::string("The ") + name + " search failed");
+  }
 }
 
 }  // namespace morvane

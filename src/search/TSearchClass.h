@@ -85,6 +85,9 @@ public:
   void setContentPass(SearchPass pass) { contentPass_ = std::move(pass); }
   void setFileNamePass(SearchPass pass) { fileNamePass_ = std::move(pass); }
   void setFolderNamePass(SearchPass pass) { folderNamePass_ = std::move(pass); }
+  // Where a pass that fails is reported (the debug log); set before start(). A failing pass
+  // ends only itself: the rows it found stay, the other passes run and the set is published.
+  void setFailureLog(std::function<void(const std::string&)> log) { failureLog_ = std::move(log); }
 
   void start();
   // Ends the worker after its current step; also done by the destructor.
@@ -93,8 +96,10 @@ public:
   // A new request: `query` is the search box text as typed, `sources` what it reads. Returns
   // its stamp.
   uint64_t goSearch(std::string query, const FilterState& filters, SearchSources sources);
-  // A stamp with no work: the running search is dropped and nothing is published.
-  void cancel();
+  // A stamp with no work: the running search is dropped and nothing is published. Returns the
+  // new stamp, which the caller takes as its newest request so that a set already on its way
+  // (published just before) no longer matches.
+  uint64_t cancel();
 
   // Runs one request on the calling thread (command line, tests); returns the published set,
   // or null when it was cancelled or the query was empty.
@@ -108,10 +113,12 @@ private:
   };
   void execute(std::stop_token stop, uint64_t handled);
   ResultSetPtr runRequest(uint64_t stamp, const Request& request);
+  void runPass(const char* name, const SearchPass& pass, SearchRun& run);
 
   RunState& state_;
   SearchEvents& events_;
   SearchPass contentPass_, fileNamePass_, folderNamePass_;
+  std::function<void(const std::string&)> failureLog_;
 
   std::atomic<uint64_t> SearchStamp_{0};
   std::mutex mutex_;

@@ -61,18 +61,24 @@ QTreeWidgetItem* FolderCheckTree::addFolder(QTreeWidgetItem* parent, const QStri
 }
 
 void FolderCheckTree::folderOpened(QTreeWidgetItem* item) {
-  // Drives keep their picture.
+  // Drives keep their picture. A new picture (and what the window records of it) is no check:
+  // it must not spread, or a partly checked folder would uncheck everything below it.
   if (item->parent()) {
-    setPicture(item, kOpenFolder);
-    emit pictureChanged(item);
+    withoutSpreading([&] {
+      setPicture(item, kOpenFolder);
+      emit pictureChanged(item);
+    });
   }
   if (item->childCount() > 0) return;
   const std::string path = pathOf(item);
+  // Read before the first child is added: under Qt's automatic tri-state a folder with a child
+  // that has no state yet shows unchecked, and every later child would take that.
+  const Qt::CheckState parentState = item->checkState(0);
   withoutSpreading([&] {
     for (const std::string& name : folders_.subfolders(path)) {
       const std::string child = folders_.childPath(path, name);
       QTreeWidgetItem* added = attach(item, QString::fromStdString(name), child, kClosedFolder);
-      added->setCheckState(0, folders_.newState(child, item->checkState(0)));
+      added->setCheckState(0, folders_.newState(child, parentState));
     }
   });
   if (item->childCount() == 0 && !folders_.hasSubfolder(path))
@@ -81,8 +87,10 @@ void FolderCheckTree::folderOpened(QTreeWidgetItem* item) {
 
 void FolderCheckTree::folderClosed(QTreeWidgetItem* item) {
   if (!item->parent()) return;
-  setPicture(item, kClosedFolder);
-  emit pictureChanged(item);
+  withoutSpreading([&] {
+    setPicture(item, kClosedFolder);
+    emit pictureChanged(item);
+  });
 }
 
 void FolderCheckTree::boxChanged(QTreeWidgetItem* item, int column) {

@@ -32,8 +32,8 @@ public:
     // The state of a subfolder read on opening, given the state its parent shows.
     std::function<Qt::CheckState(const std::string& path, Qt::CheckState parentState)> newState;
     // Spreads a check over the tree (through setCheckStates). Called with the item and whether
-    // it shows checked whenever the item changes outside withoutSpreading: a click on its box,
-    // and also the picture change of opening or closing a folder.
+    // it shows checked whenever its box changes outside withoutSpreading (a click on it); the
+    // picture change of opening or closing a folder is not a check and does not call it.
     // Without it the tree is Qt's automatic tri-state: a check passes to the loaded subfolders
     // and a folder with loaded subfolders shows what they hold.
     std::function<void(QTreeWidgetItem* item, bool checked)> spreadCheck;
@@ -58,7 +58,8 @@ public:
   static int pictureOf(const QTreeWidgetItem* item);
 
 signals:
-  // Opening or closing a folder changed its picture.
+  // Opening or closing a folder changed its picture. Emitted without spreading: what the
+  // window changes of the item in answer is not a check.
   void pictureChanged(QTreeWidgetItem* item);
 
 private:

@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 #include "app/TPleaseCreateIndexForm.h"
+#include "index/IndexScope.h"
+#include "index/ui/TCreatIndexForm.h"
 #include "search/ui/ResultListModel.h"
 #include "search/ui/TFilterForm.h"
 #include "support/RealProgram.h"
@@ -21,6 +23,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -140,6 +148,59 @@ TEST(MainWindow, TypingListsThePublishedRowsAndEmptyingTheBoxClearsThem) {
   EXPECT_EQ(f.resultTabs()->tabText(0), "testpc");
   QTest::qWait(100);
   EXPECT_EQ(f.resultList()->model()->rowCount(), 0) << "an earlier search must not refill the list";
+}
+
+// Passes the worker's reports on to the window and counts the sets posted to it.
+struct PostedSets : SearchEvents {
+  SearchEvents* window = nullptr;
+  std::atomic<int> posted{0};
+  void setWordColumn(int lParam) override { window->setWordColumn(lParam); }
+  void showFirstResults(const ResultSetPtr& set) override { window->showFirstResults(set); }
+  void publishResults(const ResultSetPtr& set) override {
+    window->publishResults(set);
+    ++posted;
+  }
+};
+
+// A set already posted to the window when the list is emptied (it slipped past the stamp check)
+// must not refill the list, whichever way the list was emptied.
+TEST(MainWindow, AnEmptiedListIsNotRefilledByASetAlreadyOnItsWay) {
+  const std::pair<const char*, std::function<void(TMainForm&)>> ways[] = {
+      {"search box emptied", [](TMainForm& f) { f.searchBox()->clear(); }},
+      {"this computer unchecked",
+       [](TMainForm& f) {
+         f.userListView()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+         f.GoSearch();
+       }},
+      {"a new index build", [](TMainForm& f) { f.creatIndexForm()->startCreatIndex(IndexScope{}); }},
+  };
+  for (const auto& [way, empty] : ways) {
+    TempDir home;
+    FixtureTree tree;
+    PostedSets sets;
+    UiProgram program(home.path(), tree.root(), [&](MainFormHooks& hooks) {
+      hooks.makeWorker = [&](RunState& state, SearchEvents& events) {
+        sets.window = &events;
+        auto worker = std::make_unique<TSearchClass>(state, sets);
+        worker->setFileNamePass(test::fixtureNamePass({tree.root()}, false));
+        worker->setFolderNamePass(test::fixtureNamePass({tree.root()}, true));
+        return worker;
+      };
+    });
+    ASSERT_TRUE(program.start()) << way;
+    TMainForm& f = *program.form;
+    ASSERT_EQ(program.type("fox"), 5) << way;
+    const int before = sets.posted;
+    f.searchBox()->setText("foxe");
+    // The set is posted but not yet shown: this thread handles no event while it waits.
+    for (int i = 0; i < 2000 && sets.posted == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(sets.posted, before) << way;
+    empty(f);
+    EXPECT_EQ(f.resultList()->model()->rowCount(), 0) << way;
+    QTest::qWait(100);
+    EXPECT_EQ(f.resultList()->model()->rowCount(), 0) << way << ": the set on its way refilled the list";
+    EXPECT_EQ(f.resultTabs()->tabText(0), "testpc") << way;
+  }
 }
 
 TEST(MainWindow, ThisComputerUncheckedEmptiesTheListAtEachRequest) {
@@ -416,13 +477,21 @@ TEST(MainWindow, TheLockIsFreeAgainOnceTheFirstInstanceEnds) {
 
 TEST(MainWindow, ScreenshotOptionSavesAPictureOfTheWindow) {
   TempDir home;
+  FixtureTree tree;
   const std::string png = home.file("window.png");
   // The program would join the LAN at start: this test runs outside any test network.
   home.write("Setting.ini", "[NetworkStatus]\r\nNetworkStatus=Off\r\n");
+  const std::string program = "QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 " MORVANE_BIN_DIR
+                              "/morvane --home " + home.path() + " --data " + home.path() + "/data ";
   int status = -1;
-  test::runCommand("QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 " MORVANE_BIN_DIR "/morvane --home " +
-                       home.path() + " --data " + home.path() + "/data --screenshot " + png + " --query fox",
-                   &status);
+  // A drive that is no folder is refused before anything starts.
+  for (const char* drive : {"''", "/nonexistent-morvane-drive"}) {
+    const std::string out = test::runCommand(program + "--drive " + drive + " --screenshot " + png + " 2>&1", &status);
+    EXPECT_EQ(status, 2) << drive;
+    EXPECT_NE(out.find("drive"), std::string::npos) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(png));
+  test::runCommand(program + "--drive " + tree.root() + " --screenshot " + png + " --query fox", &status);
   EXPECT_EQ(status, 0);
   test::uiApp();
   const QImage picture(QString::fromStdString(png));

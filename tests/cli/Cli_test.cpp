@@ -54,6 +54,49 @@ TEST(Cli, BadUseFailsWithAMessage) {
 namespace morvane {
 namespace {
 
+// Global options are read anywhere on the line; a drive that is no folder is an error.
+TEST(Cli, GlobalOptionsAnywhereAndDrivesMustBeFolders) {
+  test::TempDir home, tree;
+  const std::string file = tree.write("docs/fox.txt", "x");
+  const std::string drive = " --drive " + tree.path() + " ";
+  struct Row {
+    std::string args;
+    int status;
+    std::string output;  // found in the output
+  } rows[] = {
+      {drive + "--json search fox", 0, "\"filePath\":\"" + file + "\""},
+      {"search --json fox" + drive, 0, "\"filePath\":\"" + file + "\""},
+      {"search fox" + drive, 0, "1\t" + file + "\t"},
+      {"search" + drive + "fox", 0, "1 rows\n"},
+      {"--drive '' search fox", 1, "empty name"},
+      {"search fox --drive /nonexistent-morvane-drive", 1, "/nonexistent-morvane-drive"},
+      {"catalogue --drive " + file, 1, "not a folder"},
+  };
+  for (const auto& r : rows) {
+    int status = -1;
+    const std::string out = cli(home, r.args, &status);
+    EXPECT_EQ(status, r.status) << r.args << ": " << out;
+    EXPECT_NE(out.find(r.output), std::string::npos) << r.args << ": " << out;
+  }
+}
+
+// A file name holding a tab, a newline or ESC keeps to its one line and column, escaped.
+TEST(Cli, PrintedNamesHaveControlCharactersEscaped) {
+  test::TempDir home, tree;
+  tree.write("a\tb\x1b[31m\nfox\\.txt", "x");
+  const std::string escaped = tree.path() + "/a\\tb\\x1B[31m\\nfox\\\\.txt";
+  int status = -1;
+  const std::string listed = cli(home, "--drive " + tree.path() + " catalogue --list", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(listed.find('\x1b'), std::string::npos);
+  EXPECT_NE(listed.find(escaped + "\t1\t"), std::string::npos) << listed;
+  const std::string found = cli(home, "--drive " + tree.path() + " search fox", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(found.find('\x1b'), std::string::npos);
+  EXPECT_EQ(found.rfind("1\t" + escaped + "\t1\t", 0), 0u) << found;
+  EXPECT_NE(found.find("\n1 rows\n"), std::string::npos) << found;
+}
+
 TEST(Cli, ExtractWordsPrintsDistinctLowerCaseWords) {
   test::TempDir home;
   const auto file = home.write("w.txt", "Hello hello WORLD e-mail 2012 caf\xc3\xa9\n");

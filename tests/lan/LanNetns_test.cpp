@@ -24,6 +24,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
 #include <random>
 #include <thread>
 
@@ -168,6 +171,10 @@ TEST_F(LanNetns, AHostWithTwoAdaptersIsHandledOnce) {
   ASSERT_TRUE(b.join());
   ASSERT_TRUE(waitFor(4s, [&] { return a.row("bravo") && b.row("alpha"); }));
   EXPECT_EQ(b.lan().rows().size(), 2u);
+  // Listed under the address it is heard from: the copies from its second adapter name the
+  // first one and are dropped, not counted as another peer.
+  EXPECT_EQ(b.row("alpha")->ip, "192.0.2.1");
+  EXPECT_GT(b.lan().stats().notFromSource, 0u);
 
   auto before = b.lan().stats();
   // Two adapters, each to its broadcast address and to 255.255.255.255.
@@ -233,41 +240,128 @@ TEST_F(LanNetns, StoredStatusAndPortCheckDecideWhetherNetworkingStarts) {
   ::close(holder);
 }
 
-TEST_F(LanNetns, TheAnswerToAnAnnouncementGoesToItsSender) {
+// A third host's socket on the LAN port: it forges presence messages and hears what comes back.
+class Forger {
+public:
+  Forger(Lab& lab, int n) : ns_(lab.host(n)) {
+    inNamespace(ns_, [&] {
+      fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+      int on = 1;
+      ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+      sockaddr_in self{};
+      self.sin_family = AF_INET;
+      self.sin_port = htons(kLanPort);
+      ASSERT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+      timeval timeout{0, 200000};
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    });
+  }
+  ~Forger() { ::close(fd_); }
+
+  void send(const std::string& to, std::string message) {
+    message = setNode(message, "HardcodeAndPcName", "forge|forger");
+    message = setNode(message, "ExactTime", std::to_string(++clock_));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kLanPort);
+    inet_pton(AF_INET, to.c_str(), &address.sin_addr);
+    ::sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+
+  // The messages holding `command` heard within `window`.
+  std::vector<std::string> heard(const std::string& command, std::chrono::milliseconds window) {
+    std::vector<std::string> out;
+    char buffer[kMaxDatagram];
+    for (auto end = Clock::now() + window; Clock::now() < end;) {
+      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n > 0 && std::string_view(buffer, size_t(n)).find(command) != std::string_view::npos)
+        out.emplace_back(buffer, size_t(n));
+    }
+    return out;
+  }
+
+private:
+  std::string ns_;
+  int fd_ = -1;
+  long clock_ = 0;
+};
+
+std::string message(const char* command, std::initializer_list<std::pair<const char*, std::string>> fields) {
+  std::string m = command;
+  for (const auto& [name, value] : fields) m = setNode(m, name, value);
+  return m;
+}
+
+// The answer to an announcement goes to the address it came from, once per interval however
+// often the source announces itself and leaves; an announcement naming another address as its
+// own gets nothing. Notices are limited per kind the same way and show the name escaped and
+// capped.
+TEST_F(LanNetns, TheAnswerToAnAnnouncementGoesToItsSenderOncePerInterval) {
   ASSERT_TRUE(lab_->addAdapter(1, "eth0", 1));
   ASSERT_TRUE(lab_->addAdapter(4, "eth0", 4));
   Peer& a = addPeer(1, "alpha");
-  ASSERT_TRUE(a.join());
-  std::string answer;
-  inNamespace(lab_->host(4), [&] {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_port = htons(kLanPort);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
-    timeval timeout{3, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    // An announcement that names another computer's address as its own.
-    std::string m = setNode("[NewUser]", "UserName", "forger");
-    m = setNode(m, "IP", "192.0.2.9");
-    m = setNode(m, "Status", "1");
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(kLanPort);
-    inet_pton(AF_INET, "192.0.2.1", &to.sin_addr);
-    ::sendto(fd, m.data(), m.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    char buffer[kMaxDatagram];
-    for (int i = 0; i < 10 && answer.find("[MyInfo]") == std::string::npos; ++i) {
-      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      answer.assign(buffer, static_cast<size_t>(n));
+  struct Notices : LanEvents {
+    std::mutex m;
+    std::vector<std::string> texts;
+    void balloon(const std::string& text) override {
+      std::lock_guard l(m);
+      texts.push_back(text);
     }
-    ::close(fd);
-  });
-  EXPECT_NE(answer.find("[MyInfo]"), std::string::npos) << "no answer reached the sender";
-  EXPECT_EQ(getNode(answer, "UserName"), "alpha");
-  EXPECT_EQ(getNode(answer, "IP"), "192.0.2.1");
-  EXPECT_TRUE(a.row("forger"));  // listed under the address it gave, as peers expect
+  } notices;
+  a.lan().setEvents(&notices);
+  ASSERT_TRUE(a.join());
+  Forger forger(*lab_, 4);
+
+  forger.send("192.0.2.1", message("[NewUser]", {{"UserName", "forger"}, {"IP", "192.0.2.9"}, {"Status", "1"}}));
+  EXPECT_TRUE(forger.heard("[MyInfo]", 1s).empty()) << "an announcement for another address was answered";
+  EXPECT_FALSE(a.row("forger"));
+
+  const std::string name = "\x1b]0;" + std::string(200, 'x');
+  for (int i = 0; i < 5; ++i) {
+    forger.send("192.0.2.1", message("[NewUser]", {{"UserName", name}, {"IP", "192.0.2.4"}, {"Status", "1"}}));
+    forger.send("192.0.2.1", message("[UserOffline]", {{"IP", "192.0.2.4"}}));
+  }
+  const auto answers = forger.heard("[MyInfo]", 1500ms);
+  ASSERT_EQ(answers.size(), 1u) << "five announcements, one answer";
+  EXPECT_EQ(getNode(answers[0], "UserName"), "alpha");
+  EXPECT_EQ(getNode(answers[0], "IP"), "192.0.2.1");
+  a.lan().setEvents(nullptr);
+  ASSERT_EQ(notices.texts.size(), 2u) << "one notice of each kind";
+  for (const std::string& text : notices.texts) {
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_LE(text.size(), Presence::kBalloonNameChars + std::string("... Online !").size());
+  }
+  const auto stats = a.lan().stats();
+  EXPECT_EQ(stats.notFromSource, 1u);
+  EXPECT_EQ(stats.rateLimited, 4u + 8u);  // four answers, four notices of each kind
+}
+
+// A third host cannot remove another peer's row or rewrite its state or share text: the
+// forged messages are dropped and counted, and the peer stays listed as it was.
+TEST_F(LanNetns, AThirdHostCannotSpeakForAnotherPeer) {
+  for (int n : {1, 2, 4}) ASSERT_TRUE(lab_->addAdapter(n, "eth0", n));
+  Peer& a = addPeer(1, "alpha");
+  Peer& b = addPeer(2, "bravo");
+  ASSERT_TRUE(b.join() && a.join());  // bravo answers the newcomer with its share flags
+  ASSERT_TRUE(waitFor(4s, [&] {
+    auto r = a.row("bravo");
+    return r && r->share == "ShareFileName:NO  ShareFileText:NO";
+  }));
+  const LanPeerRow before = *a.row("bravo");
+  Forger forger(*lab_, 4);
+  const std::string forged[] = {
+      message("[UserOffline]", {{"IP", "192.0.2.2"}}),
+      message("[StateChange]", {{"IP", "192.0.2.2"}, {"Status", "4"}}),
+      message("[ShareSetting]", {{"IP", "192.0.2.2"}, {"ShareFileName", "YES"}, {"ShareFileText", "YES"}}),
+  };
+  for (const auto& m : forged) forger.send("192.0.2.1", m);
+  ASSERT_TRUE(waitFor(3s, [&] { return a.lan().stats().notFromSource >= std::size(forged); }));
+  std::this_thread::sleep_for(200ms);
+  const auto after = a.row("bravo");
+  ASSERT_TRUE(after) << "a forged [UserOffline] removed the peer";
+  EXPECT_EQ(after->state, before.state);
+  EXPECT_EQ(after->share, before.share);
+  EXPECT_EQ(a.lan().stats().notFromSource, std::size(forged));
 }
 
 // Floods peer 1 from host 4 for `duration`: junk and valid-looking [Ping]s with invented

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace morvane::lan {
 namespace {
 
@@ -124,15 +128,79 @@ TEST_F(LanPresence, HandlersKeepTheRowsAsPeersComeAndGo) {
 TEST_F(LanPresence, CopiesAreHandledOnceAndRepeatsAgain) {
   std::string ping = msg("[Ping]", {{"IP", "192.0.2.2"}, {"UserName", "alpha"}, {"Status", "1"}});
   std::string offline = msg("[UserOffline]", {{"IP", "192.0.2.2"}});
+  // The copy from a second adapter (its IP field names the first) arrives first: it speaks for
+  // another address and is dropped before the duplicate filter, so the honest copy still counts.
+  feed(ping, "192.0.2.12", "alpha", "7");
+  EXPECT_EQ(lan().rows().size(), 1u);
   feed(ping, "192.0.2.2", "alpha", "7");
+  EXPECT_EQ(lan().rows().size(), 2u);
+  EXPECT_EQ(lan().rows()[1].ip, "192.0.2.2");
   feed(offline, "192.0.2.2", "alpha", "8");
   EXPECT_EQ(lan().rows().size(), 1u);
-  // The copy of the first ping (second adapter) is dropped; a new ping adds the row again.
-  feed(ping, "192.0.2.12", "alpha", "7");
+  feed(ping, "192.0.2.2", "alpha", "7");  // a repeat of a send already handled
   EXPECT_EQ(lan().rows().size(), 1u);
   feed(ping, "192.0.2.2", "alpha", "9");
   EXPECT_EQ(lan().rows().size(), 2u);
   EXPECT_EQ(lan().stats().duplicates, 1u);
+  EXPECT_EQ(lan().stats().notFromSource, 1u);
+}
+
+// A presence message acts only on the row of the address it came from.
+TEST_F(LanPresence, MessagesSpeakingForAnotherAddressAreDroppedAndCounted) {
+  feed(msg("[NewUser]", {{"UserName", "alpha"}, {"IP", "192.0.2.2"}, {"Status", "1"}}), "192.0.2.2");
+  feed(msg("[ShareSetting]", {{"IP", "192.0.2.2"}, {"ShareFileName", "YES"}, {"ShareFileText", "NO"}}), "192.0.2.2");
+  const std::string before = table();
+  ASSERT_EQ(before, "me(My PC) 192.0.2.1 - 0; alpha 192.0.2.2 [ShareFileName:YES  ShareFileText:NO] 1");
+  const std::string forged[] = {
+      msg("[UserOffline]", {{"IP", "192.0.2.2"}}),
+      msg("[StateChange]", {{"IP", "192.0.2.2"}, {"Status", "4"}}),
+      msg("[ShareSetting]", {{"IP", "192.0.2.2"}, {"ShareFileName", "NO"}, {"ShareFileText", "YES"}}),
+      msg("[Ping]", {{"IP", "192.0.2.9"}, {"UserName", "ghost"}}),
+      msg("[NewUser]", {{"IP", "192.0.2.9"}, {"UserName", "ghost"}}),
+      msg("[MyInfo]", {{"IP", "192.0.2.9"}, {"UserName", "ghost"}}),
+  };
+  for (const auto& m : forged) {
+    feed(m, "192.0.2.4");
+    EXPECT_EQ(table(), before) << m;
+  }
+  EXPECT_EQ(lan().stats().notFromSource, std::size(forged));
+}
+
+// Rows name host addresses only: later layers send queries and answers to them.
+TEST_F(LanPresence, RowsOnlyForUnicastHostAddresses) {
+  const char* refused[] = {"0.0.0.0", "0.1.2.3", "127.0.0.1", "224.0.0.1", "239.255.255.250",
+                           "240.0.0.1", "255.255.255.255"};
+  for (const char* source : refused) {
+    feed(msg("[NewUser]", {{"IP", source}, {"UserName", "x"}}), source);
+    feed(msg("[Ping]", {{"IP", source}, {"UserName", "x"}}), source);
+    feed(msg("[MyInfo]", {{"IP", source}, {"UserName", source}}), source);
+    EXPECT_EQ(lan().rows().size(), 1u) << source;
+  }
+  EXPECT_EQ(lan().stats().rowsRefused, 3 * std::size(refused));
+  feed(msg("[Ping]", {{"IP", "10.0.0.255"}, {"UserName", "host"}}), "10.0.0.255");  // a host in a /16
+  EXPECT_EQ(lan().rows().size(), 2u);
+}
+
+// Notices are limited per source and kind (announcing and leaving again and again shows one of
+// each) and carry the name escaped and capped.
+TEST_F(LanPresence, NoticesAreLimitedPerSourceAndTheirNameEscapedAndCapped) {
+  struct Notices : LanEvents {
+    std::vector<std::string> texts;
+    void balloon(const std::string& text) override { texts.push_back(text); }
+  } notices;
+  lan().setEvents(&notices);
+  const std::string longName = "evil\x1b[2J" + std::string(100, 'n');
+  std::string named = msg("[NewUser]", {{"IP", "192.0.2.5"}, {"UserName", ("\x1b]0;" + longName).c_str()}});
+  for (int i = 0; i < 5; ++i) {
+    feed(named, "192.0.2.5");
+    feed(msg("[UserOffline]", {{"IP", "192.0.2.5"}}), "192.0.2.5");
+  }
+  feed(msg("[NewUser]", {{"IP", "192.0.2.6"}, {"UserName", "bob"}}), "192.0.2.6");
+  lan().setEvents(nullptr);
+  const std::string shown = "\\x1B]0;evil\\x1B[2J" + std::string(Presence::kBalloonNameChars - 18, 'n') + "...";
+  EXPECT_EQ(notices.texts, (std::vector<std::string>{shown + " Online !", shown + " Offline", "bob Online !"}));
+  // For 192.0.2.5, after the first cycle: four answers, four of each notice held back.
+  EXPECT_EQ(lan().stats().rateLimited, 12u);
 }
 
 TEST_F(LanPresence, PeersNotHeardWithinAWindowAreDropped) {
@@ -156,15 +224,15 @@ TEST_F(LanPresence, JunkIsDroppedBeforeItIsQueued) {
 }
 
 TEST_F(LanPresence, OneSourceCannotFillThePeerTable) {
+  // [MyInfo] lists by name, so one source could add a row per name: it gets only a few.
   for (int i = 0; i < 50; ++i) {
-    std::string ip = "198.51.100." + std::to_string(i + 1);
-    feed(msg("[Ping]", {{"IP", ip.c_str()}, {"UserName", "fake"}}), "192.0.2.66");
+    std::string name = "fake" + std::to_string(i);
+    feed(msg("[MyInfo]", {{"IP", "192.0.2.66"}, {"UserName", name.c_str()}}), "192.0.2.66");
   }
   EXPECT_EQ(lan().rows().size(), 1 + PeerList::kRowsPerSource);
   for (int i = 0; i < 300; ++i) {
-    std::string ip = "203.0." + std::to_string(113 + i / 250) + "." + std::to_string(i % 250 + 1);
     std::string source = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-    feed(msg("[NewUser]", {{"IP", ip.c_str()}, {"UserName", ip.c_str()}}), source);
+    feed(msg("[NewUser]", {{"IP", source.c_str()}, {"UserName", source.c_str()}}), source);
   }
   EXPECT_EQ(lan().rows().size(), PeerList::kMaxRows);
   EXPECT_GT(lan().stats().rowsRefused, 0u);

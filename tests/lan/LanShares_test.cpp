@@ -137,9 +137,27 @@ TEST(LanShareTree, SaveKeepsOnlyTheTopmostCheckedFolders) {
   setShareCheck(roots[0].children[0], ShareCheck::Checked);  // /home/u and, with it, Docs
   EXPECT_EQ(roots[0].children[0].children[0].check, ShareCheck::Checked);
   setShareCheck(roots[1], ShareCheck::Checked);
-  EXPECT_EQ(checkedShareRoots(roots), (List{"/home/u", "/srv"}));
+  EXPECT_EQ(checkedShareRoots(roots, {}), (List{"/home/u", "/srv"}));
   setShareCheck(roots[0], ShareCheck::Unchecked);
-  EXPECT_EQ(checkedShareRoots(roots), (List{"/srv"}));
+  EXPECT_EQ(checkedShareRoots(roots, {}), (List{"/srv"}));
+}
+
+// Stored entries make their ancestors partly checked; Save must not lose those that no loaded
+// node stands for.
+TEST(LanShareTree, SaveKeepsStoredEntriesBelowFoldersNeverOpened) {
+  const List stored = {"/home/u/Docs", "/home/v/Temp/x", "/home/w", "/srv/a"};
+  ShareTreeNode closedHome{"/home", ShareCheck::Partly, {}};
+  EXPECT_EQ(checkedShareRoots({closedHome}, stored), (List{"/home/u/Docs", "/home/v/Temp/x", "/home/w"}));
+  // Opened: u is shown (partly, never opened) and keeps Docs; v is shown without its "Temp"
+  // (never offered) and keeps it; w is shown and unchecked by the user: dropped.
+  ShareTreeNode u{"/home/u", ShareCheck::Partly, {}};
+  ShareTreeNode v{"/home/v", ShareCheck::Partly, {{"/home/v/y", ShareCheck::Unchecked, {}}}};
+  ShareTreeNode w{"/home/w", ShareCheck::Unchecked, {}};
+  ShareTreeNode openHome{"/home", ShareCheck::Partly, {u, v, w}};
+  EXPECT_EQ(checkedShareRoots({openHome}, stored), (List{"/home/u/Docs", "/home/v/Temp/x"}));
+  // Unchecked or checked, a node decides for everything below it.
+  EXPECT_EQ(checkedShareRoots({{"/home", ShareCheck::Unchecked, {}}}, stored), List{});
+  EXPECT_EQ(checkedShareRoots({{"/home", ShareCheck::Checked, {}}}, stored), List{"/home"});
 }
 
 TEST(LanShareTree, SubfoldersLeaveOutHiddenAndNeverOfferedNames) {

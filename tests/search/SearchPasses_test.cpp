@@ -8,10 +8,12 @@
 #include "search/MatchWildcard.h"
 #include "search/SearchNames.h"
 #include "search/SearchText.h"
+#include "search/SlicedScan.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 namespace morvane {
 namespace {
@@ -140,7 +142,7 @@ std::vector<FileDataRecord> referenceNames(const CatalogueTables& t, const std::
       auto d = dateTimeValueOfDos(s.AlteredTime);
       if (!f.passesDateValue(d ? *d : -1e9)) continue;
       std::string path = BuildFolderPath(t, s.ParentNUm, int32_t(dr)) + std::string(t.folderName(s));
-      if (isBrokenPath(path) || path.find('$') != std::string::npos) continue;
+      if (isBrokenPath(path) || ("/" + path).find("/$") != std::string::npos) continue;
       rows.push_back({path, "", 0, d ? s.AlteredTime : -1, kFolderNameRow});
     }
   }
@@ -239,7 +241,7 @@ TEST(SearchText, WordColumnsAndOrder) {
 
 TEST(SearchNames, MatchTheLinearScanOnRandomCatalogues) {
   const char* names[] = {"report.txt", "Report.TXT.bak", "my report", "e.doc", "E.DOC", "abc", "ab",
-                         "$Recycle.Bin", "Ärger.txt", "x", "photo_2012.jpg", ""};
+                         "$Recycle.Bin", "Price$List", "Ärger.txt", "x", "photo_2012.jpg", ""};
   const char* queries[] = {"e.doc", "*.txt", "rep?rt", "a?c", "*", "ärger", "2012", "R", "$", "x "};
   std::mt19937 rng(5);
   size_t rowsSeen = 0;
@@ -305,6 +307,31 @@ TEST(SearchNames, CancelledRunStopsAppending) {
   h.stamp = 2;  // a newer request
   SearchFileName(run, t);
   EXPECT_EQ(run.count(), 0u);
+}
+
+// A slice runs on a thread of its own: its failure must reach the caller (not end the
+// program), after the rows a scan in order would have found before it.
+TEST(SlicedScan, ASliceThatThrowsFailsTheScanAfterTheRowsBeforeIt) {
+  constexpr size_t kCount = 8000, kSlices = 4;
+  for (size_t failing = 0; failing < kSlices; ++failing) {
+    Harness h;
+    auto run = h.run("q");
+    const size_t failAt = kCount * failing / kSlices + 10;  // ten rows into the failing slice
+    try {
+      runSliced(run, kCount, kSlices, [&](size_t begin, size_t end, std::vector<FileDataRecord>& out) {
+        for (size_t i = begin; i < end; ++i) {
+          if (i == failAt) throw std::runtime_error("slice " + std::to_string(failing));
+          out.push_back({std::to_string(i), "", 0, 0, kFileNameRow});
+        }
+      });
+      ADD_FAILURE() << "the failure of slice " << failing << " was lost";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "slice " + std::to_string(failing));
+    }
+    const auto rows = run.takeRows();
+    ASSERT_EQ(rows.size(), failAt) << "slice " << failing;
+    for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].filePath, std::to_string(i));
+  }
 }
 
 }  // namespace

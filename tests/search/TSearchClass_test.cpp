@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
+#include <stdexcept>
 #include <mutex>
 #include <set>
 
@@ -178,6 +180,61 @@ TEST(TSearchClass, EachRequestIsServedWithItsOwnSources) {
     if (set->stamp == first) {
       EXPECT_EQ(rowsOf(set), names);
     }
+}
+
+// Part 2.1: a failure inside a pass ends that pass; its message goes to the debug log and the
+// rows already found are published with those of the passes after it.
+TEST(TSearchClass, AFailingPassIsLoggedAndTheRowsFoundArePublished) {
+  struct Case {
+    const char* query;
+    std::function<void()> fail;
+    const char* logged;
+  } cases[] = {
+      {"disk", [] { throw std::runtime_error("disk gone"); }, "The file-name search failed: disk gone"},
+      {"odd", [] { throw 7; }, "The file-name search failed"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    std::vector<std::string> log;
+    std::mutex logMutex;
+    f.worker.setFailureLog([&](const std::string& line) {
+      std::lock_guard l(logMutex);
+      log.push_back(line);
+    });
+    f.worker.setFileNamePass([&](SearchRun& run) {
+      run.append({"/a/1", "", 0, 0, kFileNameRow});
+      run.append({"/a/2", "", 0, 0, kFileNameRow});
+      if (run.query() != "fine") c.fail();
+    });
+    f.worker.setFolderNamePass([](SearchRun& run) { run.append({"/a", "", 0, 0, kFolderNameRow}); });
+    f.worker.start();
+    auto set = f.events.waitStamp(f.worker.goSearch(c.query, {}, SearchSources::names()));
+    ASSERT_TRUE(set) << c.query << ": nothing was published";
+    std::vector<std::string> paths;
+    for (const auto& row : set->rows) paths.push_back(row.filePath);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/a/1", "/a/2", "/a"})) << c.query;
+    {
+      std::lock_guard l(logMutex);
+      EXPECT_EQ(log, std::vector<std::string>{c.logged});
+    }
+    EXPECT_FALSE(f.state.SearchRunning);
+    // The worker goes on serving.
+    auto next = f.events.waitStamp(f.worker.goSearch("fine", {}, SearchSources::names()));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->rows.size(), 3u);
+  }
+}
+
+// The window takes cancel's stamp as its newest request: a set published before it is stale.
+TEST(TSearchClass, CancelGivesTheStampThatOutdatesEveryEarlierSet) {
+  Fixture f;
+  f.worker.setFileNamePass([](SearchRun& run) { run.append({"/x", "", 0, 0, kFileNameRow}); });
+  f.worker.start();
+  const uint64_t asked = f.worker.goSearch("x", {}, kFileNames);
+  ASSERT_TRUE(f.events.waitStamp(asked));
+  const uint64_t cancelled = f.worker.cancel();
+  EXPECT_GT(cancelled, asked);
+  EXPECT_GT(f.worker.goSearch("x", {}, kFileNames), cancelled);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST(FolderCheckTree, AWindowsSpreadRuleGetsTheUsersChecks) {
   EXPECT_TRUE(f.spread.empty());
   QTreeWidgetItem* a = tree->itemFor(f.root + "/A");
   a->setExpanded(true);
-  f.spread.clear();  // the new picture of A (Folders::spreadCheck)
+  EXPECT_TRUE(f.spread.empty()) << "a new picture is not a check";
 
   // The box alone changes: nothing passes down or up by itself.
   a->setCheckState(0, Qt::Checked);

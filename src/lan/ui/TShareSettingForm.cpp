@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -117,7 +118,12 @@ TShareSettingForm::TShareSettingForm(lan::LanService& lan, Sources sources, QWid
   layout->addWidget(nameGroup_);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
+  saveStatus_ = new QLabel(this);
+  saveStatus_->setObjectName(QStringLiteral("SaveStatus"));
+  saveStatus_->setWordWrap(true);
+  saveStatus_->setStyleSheet(QStringLiteral("color: #b00000"));
+  saveStatus_->hide();
+  buttons->addWidget(saveStatus_, 1);
   save_ = button(QStringLiteral("Save"), this);
   cancel_ = button(QStringLiteral("Cancel"), this);
   connect(save_, &QPushButton::clicked, this, &TShareSettingForm::Save);
@@ -145,6 +151,7 @@ void TShareSettingForm::showForm() {
 void TShareSettingForm::showEvent(QShowEvent* event) {
   // Unsaved marks in the content list are dropped by showing the window again.
   loadContentList();
+  saveStatus_->hide();
   QDialog::showEvent(event);
 }
 
@@ -193,16 +200,19 @@ void TShareSettingForm::deleteSelectedRow() {
 QTreeWidgetItem* TShareSettingForm::treeItem(const std::string& path) const { return tree_->itemFor(path); }
 
 void TShareSettingForm::Save() {
-  close();
   std::vector<std::string> textFolders;
   for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
     if (ListView1->topLevelItem(i)->checkState(0) == Qt::Checked)
       textFolders.push_back(ListView1->topLevelItem(i)->text(1).toStdString());
   std::vector<lan::ShareTreeNode> roots;
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) roots.push_back(nodeOf(tree_->topLevelItem(i)));
-  const std::vector<std::string> nameFolders = lan::checkedShareRoots(roots);
-  lan_.saveShareSetting(textFolders, nameFolders);
+  const std::vector<std::string> nameFolders = lan::checkedShareRoots(roots, nameFolders_);
+  const std::string failure = lan_.saveShareSetting(textFolders, nameFolders);
   nameFolders_ = nameFolders;
+  // A failed Save is shown where the user is looking, and the window stays open to try again.
+  saveStatus_->setText(failure.empty() ? QString() : QStringLiteral("Not saved: ") + QString::fromStdString(failure));
+  saveStatus_->setVisible(!failure.empty());
+  if (failure.empty()) close();
 }
 
 }  // namespace morvane

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -40,7 +41,8 @@ public:
   void loadContentList();
   // The drives at the top of the tree, their check states from the stored name list.
   void loadNameTree();
-  // Save: both lists stored from the marks, the window closed, the LAN state re-applied.
+  // Save: both lists stored from the marks, the LAN state re-applied, the window closed. When
+  // a list cannot be stored the window stays open and says so (saveStatus).
   void Save();
 
   QTreeWidget* contentList() const { return ListView1; }
@@ -49,6 +51,7 @@ public:
   QGroupBox* nameGroup() const { return nameGroup_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* cancelButton() const { return cancel_; }
+  QLabel* saveStatus() const { return saveStatus_; }
   QPushButton* contentSelectAllButton() const { return contentAll_; }
   QPushButton* contentUnselectAllButton() const { return contentNone_; }
   QPushButton* treeSelectAllButton() const { return treeAll_; }
@@ -78,6 +81,7 @@ private:
   QPushButton* treeNone_;
   QPushButton* save_;
   QPushButton* cancel_;
+  QLabel* saveStatus_;
 };
 
 }  // namespace morvane

@@ -165,6 +165,32 @@ TEST(IndexWindows, StoredTreeIsShownAsStored) {
   EXPECT_TRUE(form.scopeTree()->topLevelItem(0)->child(0)->isExpanded());
 }
 
+// Opening or closing a folder changes its picture, never what is checked below it.
+TEST(IndexWindows, OpeningOrClosingAPartlyCheckedFolderKeepsTheChecksBelowIt) {
+  TempDir home, drive;
+  drive.write("docs/sub/a.txt", "x");
+  drive.write("docs/other/a.txt", "x");
+  test::uiApp();
+  Engine engine(test::RealProgram::optionsFor(test::networkOff(home.path()), drive.path()));
+  engine.indexSettings().setTree(IndexScopeTree({{0, IndexScopeTree::kPartly, 1, 1, drive.path()},
+                                                 {1, IndexScopeTree::kPartly, 0, 0, "docs"},
+                                                 {2, IndexScopeTree::kUnchecked, 2, 2, "other"},
+                                                 {2, IndexScopeTree::kChecked, 2, 2, "sub"}}));
+  TSettingForm form([&]() -> IndexSettings& { return engine.indexSettings(); });
+  form.showForm();
+  QTreeWidgetItem* docs = form.scopeTree()->topLevelItem(0)->child(0);
+  for (bool open : {false, true, false}) {
+    docs->setExpanded(open);
+    const IndexScopeTree shown = form.shownTree();
+    std::vector<int> states;
+    for (const ScopeNode& n : shown.nodes()) states.push_back(n.state);
+    EXPECT_EQ(states, (std::vector<int>{IndexScopeTree::kPartly, IndexScopeTree::kPartly, IndexScopeTree::kUnchecked,
+                                        IndexScopeTree::kChecked}))
+        << (open ? "opened" : "closed");
+    EXPECT_EQ(shown.nodes()[1].image, open ? 0 : 2);
+  }
+}
+
 TEST(IndexWindows, FileTypesThroughAddAndDelete) {
   TempDir home, drive;
   drive.write("a.txt", "x");

@@ -13,10 +13,13 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace morvane {
 namespace {
@@ -312,6 +315,68 @@ TEST(ShareSettingWindow, CancelDropsContentMarksButTheTreeKeepsItsOwn) {
   form->showForm();
   EXPECT_EQ(ShareFixture::marks(form->contentList()), (std::vector<int>{Qt::Checked, Qt::Unchecked, Qt::Checked}));
   EXPECT_EQ(form->treeItem(s.root + "/B")->checkState(0), Qt::Checked);
+}
+
+// A folder stored as shared and opened for the first time stays checked, and so do the
+// subfolders it shows (they must not take the state of a folder whose first child is new).
+TEST(ShareSettingWindow, OpeningACheckedFolderKeepsItAndItsSubfoldersChecked) {
+  ShareFixture s;
+  s.engine.lan().shares().saveShareNameFolders({s.root + "/A"});
+  auto form = s.makeForm();
+  QTreeWidget* tree = form->folderTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 1; }, 5000));
+  tree->topLevelItem(0)->setExpanded(true);
+  QTreeWidgetItem* a = form->treeItem(s.root + "/A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->checkState(0), Qt::Checked);
+  a->setExpanded(true);
+  EXPECT_EQ(a->checkState(0), Qt::Checked);
+  EXPECT_EQ(form->treeItem(s.root + "/A/x")->checkState(0), Qt::Checked);
+  EXPECT_EQ(form->treeItem(s.root + "/A/y")->checkState(0), Qt::Checked);
+  form->saveButton()->click();
+  EXPECT_EQ(s.engine.lan().shares().ShareNameFolders(), (std::vector<std::string>{s.root + "/A"}));
+}
+
+// Save with the tree never opened (or opened part way) keeps the folders stored below it.
+TEST(ShareSettingWindow, SaveKeepsStoredFoldersBelowFoldersNeverOpened) {
+  ShareFixture s;  // stored: disk/A/x
+  auto form = s.makeForm();
+  QTreeWidget* tree = form->folderTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 1; }, 5000));
+  const std::vector<std::string> stored{s.root + "/A/x"};
+  form->contentList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  form->saveButton()->click();
+  EXPECT_EQ(s.engine.lan().shares().ShareNameFolders(), stored) << "tree never opened";
+  form->showForm();
+  tree->topLevelItem(0)->setExpanded(true);
+  form->saveButton()->click();
+  EXPECT_EQ(s.engine.lan().shares().ShareNameFolders(), stored) << "drive opened, A not";
+  form->showForm();
+  tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+  form->saveButton()->click();
+  EXPECT_TRUE(s.engine.lan().shares().ShareNameFolders().empty()) << "the user unchecked the drive";
+}
+
+// A Save that cannot store the name list says so and keeps the window open.
+TEST(ShareSettingWindow, AFailedSaveIsShownAndTheWindowStaysOpen) {
+  ShareFixture s;
+  auto form = s.makeForm();
+  QTreeWidget* tree = form->folderTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 1; }, 5000));
+  const std::string nameList = s.engine.lan().shares().nameListPath();
+  std::filesystem::remove(nameList);
+  std::filesystem::create_directories(nameList + "/in-the-way");  // even root cannot replace it
+  tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  form->saveButton()->click();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->saveStatus()->isVisible());
+  EXPECT_TRUE(form->saveStatus()->text().contains(QString::fromStdString(nameList))) << form->saveStatus()->text().toStdString();
+  EXPECT_NE(test::readFile(s.engine.log().path()).find("cannot write " + nameList), std::string::npos);
+  // Once the way is clear, Save stores and closes.
+  std::filesystem::remove_all(nameList);
+  form->saveButton()->click();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(s.engine.lan().shares().ShareNameFolders(), (std::vector<std::string>{s.root}));
 }
 
 }  // namespace

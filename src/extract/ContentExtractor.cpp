@@ -185,7 +185,9 @@ std::string ContentExtractor::ReadPdfContent(const std::string& path) {
 
 std::string ContentExtractor::ReadExcelContent(const std::string& path) {
   if (!isRegularFile(path)) return {};
-  return callExtractor(proto::kExcel, path, path).value_or("");
+  std::string ext = upperExtension(path);
+  char kind = ext == ".XLSX" ? proto::kXlsx : ext == ".ODS" ? proto::kOds : proto::kExcel;
+  return callExtractor(kind, path, path).value_or("");
 }
 
 std::string ContentExtractor::GetEmlText(const std::string& path, bool withLabels) {
@@ -210,6 +212,10 @@ std::string ContentExtractor::readByType(const std::string& path) {
     if (!readBounded(path, kRtfReadLimit, rtf)) return {};
     return rtfToText(rtf, limits_.maxText);
   }
+  if (ext == ".ODT" || ext == ".ODP") return callExtractor(proto::kOdfText, path, path).value_or("");
+  if (ext == ".ODS" || ext == ".XLSX") return flattenSpreadsheetMarkup(ReadExcelContent(path));
+  if (ext == ".PPTX") return callExtractor(proto::kPptx, path, path).value_or("");
+  if (ext == ".EPUB") return callExtractor(proto::kEpub, path, path).value_or("");
   return readPlainFile(path);
 }
 

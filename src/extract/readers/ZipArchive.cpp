@@ -28,6 +28,12 @@ bool ZipArchive::read(std::string_view name, std::string& out) {
   if (index < 0) return false;
   zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
   if (!file) return false;
+  // The directory's size is only a hint for the buffer; it is never more than the cap.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+      (st.valid & ZIP_STAT_SIZE) && st.size <= limits_.maxEntry)
+    out.reserve(static_cast<size_t>(st.size));
   // The size in the directory is not trusted: inflation stops at the caps by itself.
   char buffer[65536];
   bool ok = true;

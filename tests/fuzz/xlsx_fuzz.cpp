@@ -1,0 +1,24 @@
+// libFuzzer target: the .xlsx walkers (shared strings, styles, one sheet) on any XML-ish bytes.
+#include "extract/readers/SheetMarkupWriter.h"
+#include "extract/readers/XlsxReader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  morvane::XlsxBook book;
+  book.sharedStrings = morvane::sharedStringsFromXml(in, 1 << 16);
+  book.dateStyles = morvane::dateStylesFromXml(in);
+  morvane::SheetMarkupWriter writer(1 << 16);
+  writer.beginSheet("S");
+  morvane::xlsxSheetToMarkup(in, book, writer);
+  writer.endSheet();
+  if (writer.take().size() > (1 << 16)) __builtin_trap();
+  if (size >= 8) {
+    double serial;
+    __builtin_memcpy(&serial, data, sizeof serial);
+    morvane::formatSpreadsheetDate(serial, data[0] & 1);
+  }
+  return 0;
+}

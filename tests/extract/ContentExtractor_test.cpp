@@ -130,11 +130,10 @@ TEST(ContentExtractor, OtherFormsOfTheReaders) {
   // The newer workbooks give the same markup, so the sheet grid shows them as it shows an .xls.
   EXPECT_EQ(x.extractor.ReadExcelContent(kDocs + "book.xlsx").substr(0, firstSheet.size()),
             firstSheet);
-  // One workbook saved both ways; the .ods keeps the text the sheet shows, the .xlsx only the
-  // number, which is written in the general format.
-  auto xlsx = x.extractor.ReadExcelContent(kDocs + "book.xlsx");
-  xlsx.replace(xlsx.find("<Col>1234.5<Col>"), 16, "<Col>1234.50<Col>");
-  EXPECT_EQ(x.extractor.ReadExcelContent(kDocs + "book.ods"), xlsx);
+  // One workbook saved both ways: the .ods keeps the text the sheet shows, the .xlsx the number
+  // and its format, which the reader applies ("0.00" shows 1234.5 as 1234.50).
+  EXPECT_EQ(x.extractor.ReadExcelContent(kDocs + "book.xlsx"),
+            x.extractor.ReadExcelContent(kDocs + "book.ods"));
   EXPECT_EQ(x.extractor.ReadPdfContent(kDocs + "sample.pdf"), expected("sample.pdf"));
   EXPECT_EQ(readFile(x.home.file("p1.dat")), kDocs + "sample.pdf");
   EXPECT_EQ(readFile(x.home.file("p2.dat")), expected("sample.pdf"));

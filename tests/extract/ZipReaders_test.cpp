@@ -234,17 +234,30 @@ TEST(ZipReaders, WorkbookValuesAsASheetShowsThem) {
   XlsxBook book;
   book.sharedStrings = sharedStringsFromXml(
       "<sst><si><t>plain</t></si><si><r><t>ri</t></r><r><t>ch</t></r><rPh><t>phonetic</t></rPh></si></sst>");
-  book.dateStyles = dateStylesFromXml(
-      "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;day&quot; 0.00\"/>"
-      "<numFmt numFmtId=\"165\" formatCode=\"[Red]yyyy-mm\"/></numFmts><cellXfs><xf numFmtId=\"0\"/>"
-      "<xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs></styleSheet>");
+  book.numberStyles = numberStylesFromXml(
+      "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"#,##0.00;[Red]-#,##0.00\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"[Red]yyyy-mm\"/>"
+      "<numFmt numFmtId=\"166\" formatCode=\"&quot;day&quot; 0\"/></numFmts><cellXfs>"
+      "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+      "<xf numFmtId=\"10\"/><xf numFmtId=\"166\"/></cellXfs></styleSheet>");
   EXPECT_EQ(book.sharedStrings, (std::vector<std::string>{"plain", "rich"}));
-  EXPECT_EQ(book.dateStyles, (std::vector<bool>{false, true, false, true}));
+  const NumberStyle general, date{NumberStyle::Date}, money{NumberStyle::Fixed, 2, false, true},
+      percent{NumberStyle::Fixed, 2, true, false};
+  EXPECT_EQ(book.numberStyles, (std::vector<NumberStyle>{general, date, money, date, percent, general}));
+  struct Shown {
+    double value;
+    NumberStyle style;
+    const char* text;
+  } shown[] = {{1234567.891, money, "1,234,567.89"}, {-1234.5, money, "-1,234.50"},
+               {-0.001, money, "0.00"},              {0.1234, percent, "12.34%"},
+               {1e20, money, "1E+20"},               {45322, date, "2024-01-31"},
+               {-3, date, "-3"},                     {0.1, general, "0.1"}};
+  for (const auto& r : shown) EXPECT_EQ(formatStyledNumber(r.value, r.style, false), r.text) << r.value;
   SheetMarkupWriter w(1 << 20);
   w.beginSheet("S");
   xlsxSheetToMarkup(
       "<worksheet><sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c><c t=\"s\"><v>9</v></c>"
-      "<c r=\"E2\" s=\"1\"><v>45322</v></c><c s=\"2\"><v>0.1</v></c><c t=\"b\"><v>1</v></c>"
+      "<c r=\"E2\" s=\"1\"><v>45322</v></c><c s=\"5\"><v>0.1</v></c><c t=\"b\"><v>1</v></c>"
       "<c t=\"e\"><v>#DIV/0!</v></c><c t=\"inlineStr\"><is><t>in\nline</t></is></c></row>"
       "<row r=\"1\"><c r=\"A1\"><v>1E+20</v></c></row></sheetData></worksheet>",
       book, w);

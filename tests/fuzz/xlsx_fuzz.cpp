@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   morvane::XlsxBook book;
   book.sharedStrings = morvane::sharedStringsFromXml(in, 1 << 16);
-  book.dateStyles = morvane::dateStylesFromXml(in);
+  book.numberStyles = morvane::numberStylesFromXml(in);
   morvane::SheetMarkupWriter writer(1 << 16);
   writer.beginSheet("S");
   morvane::xlsxSheetToMarkup(in, book, writer);
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 8) {
     double serial;
     __builtin_memcpy(&serial, data, sizeof serial);
+    for (const auto& style : book.numberStyles) morvane::formatStyledNumber(serial, style, data[0] & 1);
     morvane::formatSpreadsheetDate(serial, data[0] & 1);
   }
   return 0;

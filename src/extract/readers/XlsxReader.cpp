@@ -60,29 +60,68 @@ long long columnOf(std::string_view reference) {
   return i == 0 ? -1 : column - 1;
 }
 
-// A built-in number format id or a format code that shows a date or a time.
-bool isDateFormat(long long id, std::string_view code) {
-  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-      (id >= 50 && id <= 58))
-    return true;
+// The first section of a format code with quoted text, "[...]" parts and escaped characters
+// taken out ("#,##0.00;[Red]-#,##0.00" -> "#,##0.00").
+std::string formatSkeleton(std::string_view code) {
+  std::string out;
   bool quoted = false, bracket = false;
   for (size_t i = 0; i < code.size(); ++i) {
     char c = code[i];
     if (quoted) {
       quoted = c != '"';
-      continue;
-    }
-    if (bracket) {
+    } else if (bracket) {
       bracket = c != ']';
-      continue;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '[') {
+      bracket = true;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;  // the next character is literal, or padding
+    } else if (c == ';') {
+      break;
+    } else {
+      out.push_back(c);
     }
-    if (c == '"') quoted = true;
-    else if (c == '[') bracket = true;
-    else if (c == '\\' || c == '_' || c == '*') ++i;  // the next character is literal
-    else if (c == ';') break;                         // only the first section decides
-    else if (std::string_view("dmyhsDMYHS").find(c) != std::string_view::npos) return true;
   }
-  return false;
+  return out;
+}
+
+NumberStyle styleOfFormat(long long id, std::string_view code) {
+  NumberStyle style;
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+      (id >= 50 && id <= 58)) {
+    style.kind = NumberStyle::Date;
+    return style;
+  }
+  static constexpr std::pair<long long, std::string_view> kBuiltIn[] = {
+      {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"}};
+  for (const auto& [builtIn, text] : kBuiltIn)
+    if (id == builtIn) code = text;
+  std::string skeleton = formatSkeleton(code);
+  if (skeleton.find_first_of("dmyhsDMYHS") != std::string::npos) {
+    style.kind = NumberStyle::Date;
+    return style;
+  }
+  // Plain formats only: digits placeholders, thousands commas, decimals, a percent sign.
+  size_t point = skeleton.find('.');
+  std::string_view whole = std::string_view(skeleton).substr(0, point);
+  std::string_view fraction =
+      point == std::string::npos ? std::string_view() : std::string_view(skeleton).substr(point + 1);
+  if (!fraction.empty() && fraction.back() == '%') {
+    style.percent = true;
+    fraction.remove_suffix(1);
+  } else if (point == std::string::npos && !whole.empty() && whole.back() == '%') {
+    style.percent = true;
+    whole.remove_suffix(1);
+  }
+  if (whole.empty() || whole.find_first_not_of("#,0") != std::string_view::npos ||
+      whole.find('0') == std::string_view::npos || fraction.find_first_not_of('0') != std::string_view::npos ||
+      fraction.size() > 15)
+    return NumberStyle{};
+  style.kind = NumberStyle::Fixed;
+  style.decimals = static_cast<unsigned char>(fraction.size());
+  style.thousands = whole.find(',') != std::string_view::npos;
+  return style;
 }
 
 std::string cellText(const pugi::xml_node& cell, const XlsxBook& book) {
@@ -102,12 +141,9 @@ std::string cellText(const pugi::xml_node& cell, const XlsxBook& book) {
   double number = 0;
   if (!parseNumber(value, number)) return value;
   long long style = cell.attribute("s").as_llong(0);
-  if (style >= 0 && static_cast<size_t>(style) < book.dateStyles.size() &&
-      book.dateStyles[static_cast<size_t>(style)]) {
-    std::string date = formatSpreadsheetDate(number, book.date1904);
-    if (!date.empty()) return date;
-  }
-  return formatSpreadsheetNumber(number);
+  bool styled = style >= 0 && static_cast<size_t>(style) < book.numberStyles.size();
+  return formatStyledNumber(number, styled ? book.numberStyles[static_cast<size_t>(style)] : NumberStyle{},
+                            book.date1904);
 }
 
 }  // namespace
@@ -162,8 +198,30 @@ std::vector<std::string> sharedStringsFromXml(std::string_view xml, size_t maxTo
   return strings;
 }
 
-std::vector<bool> dateStylesFromXml(std::string_view xml) {
-  std::vector<bool> styles;
+std::string formatStyledNumber(double value, const NumberStyle& style, bool date1904) {
+  if (style.kind == NumberStyle::Date) {
+    std::string date = formatSpreadsheetDate(value, date1904);
+    if (!date.empty()) return date;
+  }
+  if (style.kind != NumberStyle::Fixed) return formatSpreadsheetNumber(value);
+  double shown = style.percent ? value * 100 : value;
+  if (!(std::fabs(shown) < 1e15)) return formatSpreadsheetNumber(value);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(style.decimals), shown);
+  std::string text = buffer;
+  if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') text.erase(0, 1);
+  if (style.thousands) {
+    size_t digitsStart = text.front() == '-' ? 1 : 0;
+    size_t digitsEnd = text.find('.');
+    if (digitsEnd == std::string::npos) digitsEnd = text.size();
+    for (size_t at = digitsEnd; at > digitsStart + 3; at -= 3) text.insert(at - 3, 1, ',');
+  }
+  if (style.percent) text.push_back('%');
+  return text;
+}
+
+std::vector<NumberStyle> numberStylesFromXml(std::string_view xml) {
+  std::vector<NumberStyle> styles;
   pugi::xml_document doc;
   if (!parseXml(doc, xml)) return styles;
   pugi::xml_node root = childByLocalName(doc, "styleSheet");
@@ -177,7 +235,7 @@ std::vector<bool> dateStylesFromXml(std::string_view xml) {
     std::string_view code;
     for (const auto& [codeId, text] : codes)
       if (codeId == id) code = text;
-    styles.push_back(isDateFormat(code.empty() ? id : -1, code));
+    styles.push_back(styleOfFormat(code.empty() ? id : -1, code));
   }
   return styles;
 }
@@ -229,7 +287,7 @@ std::string ReadXlsxContent(const std::string& path, size_t maxOutput) {
     return std::string();
   };
   if (zip.read(partOfType("/sharedStrings"), xml)) book.sharedStrings = sharedStringsFromXml(xml, maxOutput);
-  if (zip.read(partOfType("/styles"), xml)) book.dateStyles = dateStylesFromXml(xml);
+  if (zip.read(partOfType("/styles"), xml)) book.numberStyles = numberStylesFromXml(xml);
 
   SheetMarkupWriter writer(maxOutput);
   for (pugi::xml_node sheet = childByLocalName(root, "sheets").first_child(); sheet && !writer.full();

@@ -4,7 +4,8 @@
 Turns each plain text file into three hand-made flat OpenDocument files that LibreOffice then
 saves in the formats under test: a text document (.fodt: headings, paragraphs, lists, tables),
 a workbook (.fods: one word or number per cell, two sheets) and a presentation (.fodp: slides
-with a title, a list and speaker notes).
+with a title, a list and speaker notes; tokens longer than 20 characters are split, since a
+slide clips them).
 """
 import os
 import re
@@ -74,12 +75,19 @@ def workbook(words):
             % (NS, "".join(sheets)))
 
 
-def frame(cls, y, h, inner):
-    return ('<draw:frame presentation:class="%s" svg:x="1cm" svg:y="%scm" svg:width="24cm" '
-            'svg:height="%scm"><draw:text-box>%s</draw:text-box></draw:frame>' % (cls, y, h, inner))
+def frame(cls, y, w, h, inner):
+    return ('<draw:frame presentation:class="%s" svg:x="1cm" svg:y="%scm" svg:width="%scm" '
+            'svg:height="%scm"><draw:text-box>%s</draw:text-box></draw:frame>' % (cls, y, w, h, inner))
+
+
+def short_tokens(p, longest=20):
+    # A token wider than its box is clipped at the box's edge in LibreOffice's own rendering,
+    # the reference here; prose has no such tokens, LaTeX sources do.
+    return " ".join(t[i:i + longest] for t in p.split() for i in range(0, len(t), longest))
 
 
 def presentation(paras):
+    paras = [short_tokens(p) for p in paras]
     pages = []
     for n, start in enumerate(range(0, min(len(paras), 120), 4)):
         chunk = paras[start:start + 4]
@@ -89,9 +97,9 @@ def presentation(paras):
         notes = "".join("<text:p>%s</text:p>" % " ".join(p.split()[:40]) for p in chunk[3:])
         pages.append('<draw:page draw:name="p%d" draw:master-page-name="Default">%s%s'
                      "<presentation:notes>%s</presentation:notes></draw:page>"
-                     % (n, frame("title", 1, 3, "<text:p>%s</text:p>" % title),
-                        frame("outline", 5, 12, "<text:list>%s</text:list>" % items),
-                        frame("notes", 14, 10, notes)))
+                     % (n, frame("title", 1, 24, 3, "<text:p>%s</text:p>" % title),
+                        frame("outline", 5, 24, 12, "<text:list>%s</text:list>" % items),
+                        frame("notes", 14, 17, 10, notes)))
     return ('<?xml version="1.0" encoding="UTF-8"?><office:document %s '
             'office:mimetype="application/vnd.oasis.opendocument.presentation"><office:styles/>'
             '<office:master-styles><style:master-page style:name="Default"/></office:master-styles>'

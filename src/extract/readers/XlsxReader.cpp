@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace morvane {
 namespace {
@@ -156,7 +157,7 @@ std::string formatSpreadsheetDate(double serial, bool date1904) {
     ++whole;
     seconds -= 86400;
   }
-  char buffer[40];
+  char buffer[64];
   std::string out;
   if (whole > 0 || date1904) {
     // Days since 1970-01-01; the 1900 system counts the non-existent 1900-02-29 as day 60.
@@ -225,16 +226,15 @@ std::vector<NumberStyle> numberStylesFromXml(std::string_view xml) {
   pugi::xml_document doc;
   if (!parseXml(doc, xml)) return styles;
   pugi::xml_node root = childByLocalName(doc, "styleSheet");
-  std::vector<std::pair<long long, std::string>> codes;
+  std::unordered_map<long long, std::string> codes;
   for (pugi::xml_node f = childByLocalName(root, "numFmts").first_child(); f; f = f.next_sibling())
     if (f.type() == pugi::node_element && localName(f) == "numFmt")
-      codes.emplace_back(f.attribute("numFmtId").as_llong(-1), f.attribute("formatCode").value());
+      codes[f.attribute("numFmtId").as_llong(-1)] = f.attribute("formatCode").value();
   for (pugi::xml_node xf = childByLocalName(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
     if (xf.type() != pugi::node_element || localName(xf) != "xf") continue;
     long long id = xf.attribute("numFmtId").as_llong(0);
-    std::string_view code;
-    for (const auto& [codeId, text] : codes)
-      if (codeId == id) code = text;
+    auto custom = codes.find(id);
+    std::string_view code = custom == codes.end() ? std::string_view() : std::string_view(custom->second);
     styles.push_back(styleOfFormat(code.empty() ? id : -1, code));
   }
   return styles;

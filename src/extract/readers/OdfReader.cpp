@@ -116,9 +116,8 @@ std::string odfXmlToText(std::string_view xml, size_t maxOutput) {
 }
 
 std::string ReadOdfText(const std::string& path, size_t maxOutput) {
-  ZipArchive zip(path);
   std::string xml;
-  if (!zip.read("content.xml", xml)) return {};
+  if (!readZipEntry(path, "content.xml", xml)) return {};
   return odfXmlToText(xml, maxOutput);
 }
 

@@ -97,9 +97,8 @@ std::string odsXmlToMarkup(std::string_view xml, size_t maxOutput) {
 }
 
 std::string ReadOdsContent(const std::string& path, size_t maxOutput) {
-  ZipArchive zip(path);
   std::string xml;
-  if (!zip.read("content.xml", xml)) return {};
+  if (!readZipEntry(path, "content.xml", xml)) return {};
   return odsXmlToMarkup(xml, maxOutput);
 }
 

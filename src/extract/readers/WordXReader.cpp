@@ -5,13 +5,6 @@
 
 namespace morvane {
 
-bool readZipEntry(const std::string& archive, const char* entry, std::string& out,
-                  size_t maxSize) {
-  ZipLimits limits;
-  limits.maxEntry = maxSize;
-  return ZipArchive(archive, limits).read(entry, out);
-}
-
 std::string wordXmlToText(std::string_view xml, size_t maxOutput) {
   pugi::xml_document doc;
   if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata))

@@ -62,6 +62,13 @@ bool ZipArchive::read(std::string_view name, std::string& out) {
   return ok;
 }
 
+bool readZipEntry(const std::string& archive, const char* entry, std::string& out,
+                  size_t maxSize) {
+  ZipLimits limits;
+  limits.maxEntry = maxSize;
+  return ZipArchive(archive, limits).read(entry, out);
+}
+
 namespace {
 
 int hexValue(char c) {

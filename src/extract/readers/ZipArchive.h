@@ -11,8 +11,11 @@ namespace morvane {
 // What one document may cost when its parts are inflated. A zip bomb entry stops at the entry
 // cap; many parts, or one part named again and again, stop at the part count or at the budget
 // of inflated bytes for the whole archive.
+// An entry inflated past this is refused (zip bombs).
+inline constexpr size_t kMaxZipEntry = size_t{256} << 20;
+
 struct ZipLimits {
-  size_t maxEntry = size_t{256} << 20;
+  size_t maxEntry = kMaxZipEntry;
   size_t maxTotal = size_t{512} << 20;
   size_t maxParts = 10000;
 };
@@ -42,6 +45,11 @@ private:
   size_t parts_ = 0;
   bool exhausted_ = false;
 };
+
+// One entry of a zip archive, inflated; false when it is missing, damaged or larger than
+// `maxSize` once inflated.
+bool readZipEntry(const std::string& archive, const char* entry, std::string& out,
+                  size_t maxSize = kMaxZipEntry);
 
 // The part that `target` names, seen from the part `from` (a relationship target, a manifest
 // href): relative to `from`'s folder, or from the root when it starts with "/". "." and ".."

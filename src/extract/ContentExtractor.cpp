@@ -24,8 +24,9 @@ namespace proto = extractor_protocol;
 namespace {
 
 // The types with a reader of their own in readByType; every other file is read as raw bytes.
-constexpr std::array<std::string_view, 7> kReaderTypes = {".DOC", ".DOCX", ".PDF", ".XLS",
-                                                          ".EML", ".PPT", ".RTF"};
+constexpr std::array<std::string_view, 13> kReaderTypes = {".DOC", ".DOCX", ".PDF", ".XLS", ".EML",
+                                                           ".PPT", ".RTF", ".ODT", ".ODP", ".ODS",
+                                                           ".XLSX", ".PPTX", ".EPUB"};
 // RTF is read in this process, streamed: beyond this size it is not a document worth the time.
 constexpr off_t kRtfReadLimit = off_t{256} << 20;
 
@@ -196,7 +197,9 @@ std::string ContentExtractor::ReadPdfContent(const std::string& path) {
 
 std::string ContentExtractor::ReadExcelContent(const std::string& path) {
   if (!isRegularFile(path)) return {};
-  return callExtractor(proto::kExcel, path, path).value_or("");
+  std::string ext = upperExtension(path);
+  char kind = ext == ".XLSX" ? proto::kXlsx : ext == ".ODS" ? proto::kOds : proto::kExcel;
+  return callExtractor(kind, path, path).value_or("");
 }
 
 std::string ContentExtractor::GetEmlText(const std::string& path, bool withLabels) {
@@ -227,6 +230,10 @@ std::string ContentExtractor::readByType(const std::string& path) {
     if (::fstat(fd, &st) != 0 || st.st_size >= kRtfReadLimit) return {};
     return rtfFileToText(fd, uint64_t(st.st_size), limits_.maxText);
   }
+  if (ext == ".ODT" || ext == ".ODP") return callExtractor(proto::kOdfText, path, path).value_or("");
+  if (ext == ".ODS" || ext == ".XLSX") return flattenSpreadsheetMarkup(ReadExcelContent(path));
+  if (ext == ".PPTX") return callExtractor(proto::kPptx, path, path).value_or("");
+  if (ext == ".EPUB") return callExtractor(proto::kEpub, path, path).value_or("");
   return {};
 }
 

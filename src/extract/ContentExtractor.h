@@ -18,7 +18,7 @@ class DebugLog;
 
 // The text of a file by its type: the only way the program reads a file's words.
 //
-// Word, Excel, PDF and e-mail files are read by a pool of extractor child programs
+// Word, Excel, PDF, e-mail, OpenDocument, Office Open XML and EPUB files are read by a pool of extractor child programs
 // ("morvane-extract"), so that a hostile file costs only its own text: a crash, a hang or a
 // limit is written to the debug log and the file yields "". Plain files and RTF are read in the
 // calling thread. Every operation is safe from any thread; two callers never share one child,
@@ -38,13 +38,15 @@ public:
   std::string extractorProgram() const;
 
   // UTF-8 text of the file at `path`, chosen by its upper-cased extension (".DOC", ".DOCX",
-  // ".PDF", ".XLS", ".EML", ".PPT", ".RTF", anything else read as raw bytes). "" for a
-  // missing file, a plain file of 10,000,000 bytes or more, a .ppt, and any failure.
+  // ".PDF", ".XLS", ".EML", ".PPT", ".RTF", ".ODT", ".ODP", ".ODS", ".XLSX", ".PPTX", ".EPUB",
+  // anything else read as raw bytes). "" for a missing file, a plain file of 10,000,000 bytes
+  // or more, a .ppt, and any failure.
   std::string ReadFileContent(const std::string& path);
 
   // The readers behind it, for callers that need one type's own form.
   std::string ReadPdfContent(const std::string& path);
-  std::string ReadExcelContent(const std::string& path);  // spreadsheet markup
+  // Spreadsheet markup of an .xls, or by its extension of an .xlsx or .ods workbook.
+  std::string ReadExcelContent(const std::string& path);
   std::string GetEmlText(const std::string& path, bool withLabels);
 
   // Process ids of the running children (tests end them to see a restart).

@@ -21,6 +21,11 @@ inline constexpr char kExcel = 'L';        // payload: path; reply: spreadsheet 
 inline constexpr char kEml = 'E';          // payload: path; reply: labelled lines
 inline constexpr char kEmlBare = 'e';      // payload: path; reply: lines without labels
 inline constexpr char kConvertPdf = 'C';   // payload: program folder; reply: empty
+inline constexpr char kOdfText = 'O';      // payload: path of an .odt/.odp; reply: text
+inline constexpr char kOds = 'S';          // payload: path; reply: spreadsheet markup
+inline constexpr char kXlsx = 'x';         // payload: path; reply: spreadsheet markup
+inline constexpr char kPptx = 'P';         // payload: path; reply: text
+inline constexpr char kEpub = 'B';         // payload: path; reply: text
 inline constexpr char kOk = 'K';
 inline constexpr char kFailed = 'F';
 

@@ -39,6 +39,9 @@ bool hasFullTextView(const std::string& path) {
   return !ext.empty() && std::find(types.begin(), types.end(), ext) != types.end();
 }
 
-bool isExcelPath(const std::string& path) { return upperExtension(path) == ".XLS"; }
+bool isExcelPath(const std::string& path) {
+  const std::string ext = upperExtension(path);
+  return ext == ".XLS" || ext == ".XLSX" || ext == ".ODS";
+}
 
 }  // namespace morvane

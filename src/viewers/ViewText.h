@@ -21,7 +21,8 @@ inline constexpr const char* kFullTextTypes = ".txt|.doc|.docx|.xls|.pdf|.ppt|.h
 // True when the lower-cased extension of `path` is one of kFullTextTypes.
 bool hasFullTextView(const std::string& path);
 
-// True when the upper-cased extension of `path` is exactly ".XLS" (the workbook grid).
+// True for the workbooks whose text comes as sheet markup (the grid): ".XLS", ".XLSX", ".ODS",
+// upper-cased extension exactly.
 bool isExcelPath(const std::string& path);
 
 }  // namespace morvane

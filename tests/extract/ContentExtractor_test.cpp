@@ -104,7 +104,8 @@ TEST(ContentExtractor, EachFixtureGivesItsText) {
   Extraction x;
   for (const char* name : {"sample.rtf", "writer.rtf", "sample.doc", "sample.docx", "sample.pdf", "locked.pdf",
                            "sheets.xls", "multipart.eml", "plain-only.eml", "single-html.eml",
-                           "question.docx"}) {
+                           "question.docx", "plain.eml", "writer.odt", "book.ods", "book.xlsx",
+                           "slides.odp", "slides.pptx", "book.epub"}) {
     auto text = x.read(kDocs + name);
     EXPECT_FALSE(text.empty()) << name;
     EXPECT_EQ(text, expected(name)) << name;
@@ -135,8 +136,17 @@ TEST(ContentExtractor, SpellingOfTheExtensionChoosesTheReader) {
       {"SLIDES.PPT", "anything", ""},
       // Only the exact extensions count; the rest is read as bytes.
       {"page.htm", "<b>bold</b>", "<b>bold</b>"},
-      {"book.xlsx", "PK\x03\x04 not opened", "PK\x03\x04 not opened"},
-      {"deck.pptx", "raw", "raw"},
+      {"Book.XLSX", fixture("book.xlsx"), expected("book.xlsx")},
+      {"slides.PpTx", fixture("slides.pptx"), expected("slides.pptx")},
+      {"book.Epub", fixture("book.epub"), expected("book.epub")},
+      // The readers of zip formats read no other bytes, and each reads only its own format.
+      {"book.xlsx", "PK\x03\x04 not opened", ""},
+      {"deck.pptx", "raw", ""},
+      {"writer.pptx", fixture("writer.odt"), ""},
+      {"slides.xlsx", fixture("slides.pptx"), ""},
+      {"book.docx", fixture("book.xlsx"), ""},
+      {"book.xlsm", "raw", "raw"},
+      {"deck.ppsx", "raw", "raw"},
       {"doc.rtf.txt", "{\\rtf1 plain}", "{\\rtf1 plain}"},
       {"no_extension", "bytes as they are", "bytes as they are"},
       {"folder.doc/readme", "inner", "inner"},
@@ -179,6 +189,13 @@ TEST(ContentExtractor, OtherFormsOfTheReaders) {
       "<NewSheet><SheetName>S1<SheetName><Row><Col>a<Col><Col>b<Col><Row><NewSheet>";
   EXPECT_EQ(x.extractor.ReadExcelContent(kDocs + "sheets.xls").substr(0, firstSheet.size()),
             firstSheet);
+  // The newer workbooks give the same markup, so the sheet grid shows them as it shows an .xls.
+  EXPECT_EQ(x.extractor.ReadExcelContent(kDocs + "book.xlsx").substr(0, firstSheet.size()),
+            firstSheet);
+  // One workbook saved both ways: the .ods keeps the text the sheet shows, the .xlsx the number
+  // and its format, which the reader applies ("0.00" shows 1234.5 as 1234.50).
+  EXPECT_EQ(x.extractor.ReadExcelContent(kDocs + "book.xlsx"),
+            x.extractor.ReadExcelContent(kDocs + "book.ods"));
   EXPECT_EQ(x.extractor.ReadPdfContent(kDocs + "sample.pdf"), expected("sample.pdf"));
   EXPECT_EQ(readFile(x.home.file("p1.dat")), kDocs + "sample.pdf");
   EXPECT_FALSE(std::filesystem::exists(x.home.file("p2.dat"))) << "the text was left behind";

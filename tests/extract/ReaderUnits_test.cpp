@@ -2,6 +2,7 @@
 #include "extract/readers/TagRemoval.h"
 #include "extract/readers/TextEncoding.h"
 #include "extract/readers/WordXReader.h"
+#include "extract/readers/ZipArchive.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

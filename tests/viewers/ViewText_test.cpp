@@ -33,8 +33,8 @@ TEST(ViewText, FullTextTypesAreTheStartUpList) {
     EXPECT_TRUE(hasFullTextView(path)) << path;
   for (const char* path : {"/a/b.xlsx", "/a/c.csv", "/a/noext", "/a.txt/noext", "/a/f.txt.gz"})
     EXPECT_FALSE(hasFullTextView(path)) << path;
-  EXPECT_TRUE(isExcelPath("/a/B.XlS"));
-  EXPECT_FALSE(isExcelPath("/a/b.xlsx"));
+  for (const char* path : {"/a/B.XlS", "/a/b.xlsx", "/a/c.Ods"}) EXPECT_TRUE(isExcelPath(path)) << path;
+  for (const char* path : {"/a/b.xlsm", "/a/c.csv", "/a/d.odt"}) EXPECT_FALSE(isExcelPath(path)) << path;
 }
 
 }  // namespace

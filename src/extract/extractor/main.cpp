@@ -4,10 +4,15 @@
 
 #include "extract/ExtractorProtocol.h"
 #include "extract/readers/EmlReader.h"
+#include "extract/readers/EpubReader.h"
 #include "extract/readers/ExcelReader.h"
+#include "extract/readers/OdfReader.h"
+#include "extract/readers/OdsReader.h"
 #include "extract/readers/PdfConverter.h"
+#include "extract/readers/PptxReader.h"
 #include "extract/readers/WordDocReader.h"
 #include "extract/readers/WordXReader.h"
+#include "extract/readers/XlsxReader.h"
 
 #include <glib.h>
 #include <gsf/gsf.h>
@@ -69,6 +74,16 @@ std::string serve(char kind, const std::string& payload, bool& ok) {
       return morvane::GetEmlText(payload, true);
     case proto::kEmlBare:
       return morvane::GetEmlText(payload, false);
+    case proto::kOdfText:
+      return morvane::ReadOdfText(payload);
+    case proto::kOds:
+      return morvane::ReadOdsContent(payload);
+    case proto::kXlsx:
+      return morvane::ReadXlsxContent(payload);
+    case proto::kPptx:
+      return morvane::ReadPptxContent(payload);
+    case proto::kEpub:
+      return morvane::ReadEpubContent(payload);
     case proto::kConvertPdf:
       ok = morvane::Convert(payload);
       return {};

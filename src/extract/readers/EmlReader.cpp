@@ -51,18 +51,25 @@ std::string GetEmlText(const std::string& path, bool withLabels) {
 
   std::vector<GMimeObject*> parts;
   g_mime_message_foreach(message, collectPart, &parts);
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    if (!GMIME_IS_TEXT_PART(*it) || g_mime_part_is_attachment(GMIME_PART(*it))) continue;
-    GMimeContentType* type = g_mime_object_get_content_type(*it);
-    char* mimeType = type ? g_mime_content_type_get_mime_type(type) : nullptr;
-    bool html = mimeType && std::string_view(mimeType) == "text/html";
-    g_free(mimeType);
-    if (!html) continue;
-    char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(*it));
-    result.append(withLabels ? "Content: " : "").append(removeTags(text ? text : "")).append("\r\n");
-    g_free(text);
-    break;
+  // The last HTML text part is the message's text; without one, the last plain text part.
+  std::string content;
+  bool found = false;
+  for (const char* wanted : {"text/html", "text/plain"}) {
+    for (auto it = parts.rbegin(); it != parts.rend() && !found; ++it) {
+      if (!GMIME_IS_TEXT_PART(*it) || g_mime_part_is_attachment(GMIME_PART(*it))) continue;
+      GMimeContentType* type = g_mime_object_get_content_type(*it);
+      char* mimeType = type ? g_mime_content_type_get_mime_type(type) : nullptr;
+      found = mimeType && std::string_view(mimeType) == wanted;
+      g_free(mimeType);
+      if (!found) continue;
+      char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(*it));
+      content = text ? text : "";
+      g_free(text);
+      if (wanted == std::string_view("text/html")) content = removeTags(content);
+    }
+    if (found) break;
   }
+  if (found) result.append(withLabels ? "Content: " : "").append(content).append("\r\n");
   g_object_unref(message);
   return result;
 }

@@ -1,10 +1,11 @@
 #include "extract/readers/ExcelReader.h"
 
+#include "extract/readers/SheetMarkupWriter.h"
+
 #include <freexl.h>
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 namespace morvane {
 namespace {
@@ -67,7 +68,6 @@ std::string ReadExcelContent(const std::string& path, size_t maxOutput) {
     if (handle) freexl_close(handle);
     return {};
   }
-  std::string out;
   unsigned int password = 0, sheets = 0;
   if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) != FREEXL_OK ||
       password == FREEXL_BIFF_OBFUSCATED ||
@@ -75,47 +75,27 @@ std::string ReadExcelContent(const std::string& path, size_t maxOutput) {
     freexl_close(handle);
     return {};
   }
-  for (unsigned short sheet = 0; sheet < sheets && out.size() < maxOutput; ++sheet) {
+  SheetMarkupWriter writer(maxOutput);
+  for (unsigned short sheet = 0; sheet < sheets && !writer.full(); ++sheet) {
     const char* name = nullptr;
     if (freexl_get_worksheet_name(handle, sheet, &name) != FREEXL_OK) name = nullptr;
     if (freexl_select_active_worksheet(handle, sheet) != FREEXL_OK) continue;
     unsigned int rows = 0;
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) continue;
-    out.append("<NewSheet><SheetName>");
-    out.append(name ? name : "");
-    out.append("<SheetName>");
-    std::string pendingRows;  // empty rows, written only when a later row has cells
-    std::vector<std::string> cells;
-    for (unsigned int row = 0; row < rows && out.size() < maxOutput; ++row) {
-      cells.clear();
-      size_t used = 0;
+    writer.beginSheet(name ? name : "");
+    for (unsigned int row = 0; row < rows && !writer.full(); ++row) {
       for (unsigned short column = 0; column < columns; ++column) {
         FreeXL_CellValue cell;
-        std::string text;
-        if (freexl_get_cell_value(handle, row, column, &cell) == FREEXL_OK) text = cellText(cell);
-        if (!text.empty()) used = cells.size() + 1;
-        cells.push_back(std::move(text));
+        writer.cell(freexl_get_cell_value(handle, row, column, &cell) == FREEXL_OK ? cellText(cell)
+                                                                                 : std::string());
       }
-      if (used == 0) {
-        pendingRows.append("<Row><Row>");
-        continue;
-      }
-      out.append(pendingRows);
-      pendingRows.clear();
-      out.append("<Row>");
-      for (size_t c = 0; c < used; ++c) {
-        out.append("<Col>");
-        out.append(cells[c]);
-        out.append("<Col>");
-      }
-      out.append("<Row>");
+      writer.endRow();
     }
-    out.append("<NewSheet>");
+    writer.endSheet();
   }
   freexl_close(handle);
-  if (out.size() > maxOutput) out.resize(maxOutput);
-  return out;
+  return writer.take();
 }
 
 std::string flattenSpreadsheetMarkup(std::string_view markup) {

@@ -1,55 +1,9 @@
 #include "extract/readers/WordXReader.h"
 
-#include <pugixml.hpp>
-#include <zip.h>
-
-#include <cstring>
+#include "extract/readers/XmlWalk.h"
+#include "extract/readers/ZipArchive.h"
 
 namespace morvane {
-namespace {
-
-std::string_view localName(const pugi::xml_node& node) {
-  std::string_view name = node.name();
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-}  // namespace
-
-bool readZipEntry(const std::string& archive, const char* entry, std::string& out,
-                  size_t maxSize) {
-  out.clear();
-  int error = 0;
-  zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
-  if (!zip) return false;
-  bool ok = false;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat(zip, entry, 0, &st) == 0 && (!(st.valid & ZIP_STAT_SIZE) || st.size <= maxSize)) {
-    if (zip_file_t* file = zip_fopen(zip, entry, 0)) {
-      // The size in the directory is not trusted: inflation stops at the cap by itself.
-      char buffer[65536];
-      ok = true;
-      for (;;) {
-        zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0) {
-          ok = false;
-          break;
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > maxSize) {
-          ok = false;
-          break;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-      }
-      zip_fclose(file);
-    }
-  }
-  zip_discard(zip);
-  if (!ok) out.clear();
-  return ok;
-}
 
 std::string wordXmlToText(std::string_view xml, size_t maxOutput) {
   pugi::xml_document doc;

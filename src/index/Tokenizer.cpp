@@ -51,6 +51,13 @@ private:
 
 }  // namespace
 
+size_t wordLength(std::string_view word) {
+  // Every byte but the continuation bytes of UTF-8 starts a character.
+  return static_cast<size_t>(std::count_if(word.begin(), word.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 std::vector<std::string> GetAllWords(std::string_view text) {
   std::vector<std::string> words;
   forEachWord(text, [&](std::string_view w) { words.emplace_back(w); });
@@ -63,36 +70,24 @@ std::vector<std::string> GetDistinctWords(std::string_view text, const TokenizeC
     forEachWord(text, [&](std::string_view w) { out.add(w); });
     return out.take();
   }
-  // Walk in blocks of 100 bytes: cancel and speed are looked at before each block. A run of
-  // letters may span blocks; it is lower-cased when it ends.
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
-  constexpr size_t kNoRun = SIZE_MAX;
-  size_t runStart = kNoRun;
-  std::string word;
-  const auto emitRun = [&](size_t runEnd) {
-    word.resize(runEnd - runStart);
-    for (size_t i = 0; i < word.size(); ++i)
-      word[i] = static_cast<char>(detail::kLetterLower[p[runStart + i]]);
-    out.add(word);
-    runStart = kNoRun;
-  };
-  for (size_t block = 0; block < size; block += 100) {
-    // A cancelled walk drops the run it was in, as it never reached the byte that closes it.
-    if (control.cancel && control.cancel->load(std::memory_order_relaxed)) return out.take();
-    const int speed = control.speed ? control.speed->load(std::memory_order_relaxed) : 2;
-    if (speed == 0 || (speed == 1 && block % 1000 == 0))
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const size_t blockEnd = std::min(size, block + 100);
-    for (size_t i = block; i < blockEnd; ++i) {
-      if (detail::kLetterLower[p[i]]) {
-        if (runStart == kNoRun) runStart = i;
-      } else if (runStart != kNoRun) {
-        emitRun(i);
-      }
-    }
-  }
-  if (runStart != kNoRun) emitRun(size);
+  // Cancel and speed are looked at before each word: the sleeps owed for the bytes walked since
+  // the last word are taken at once.
+  size_t nextSleepAt = 0;
+  walkWords(
+      text, [&](std::string_view w, size_t, size_t) { out.add(w); },
+      [&](size_t at) {
+        if (control.cancel && control.cancel->load(std::memory_order_relaxed)) return true;
+        const int speed = control.speed ? control.speed->load(std::memory_order_relaxed) : 2;
+        const size_t step = speed == 0 ? 100 : speed == 1 ? 1000 : 0;
+        if (step == 0) {
+          nextSleepAt = at;
+        } else if (at >= nextSleepAt) {
+          const size_t owed = (at - nextSleepAt) / step + 1;
+          std::this_thread::sleep_for(std::chrono::milliseconds(owed));
+          nextSleepAt += owed * step;
+        }
+        return false;
+      });
   return out.take();
 }
 

@@ -7,6 +7,9 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <array>
+#include <memory>
+
 namespace morvane {
 namespace {
 
@@ -49,6 +52,71 @@ Kind kindOf(UChar32 c) {
     default:
       if (isMark(type)) return Kind::Mark;
       return isJoiner(static_cast<char32_t>(c)) ? Kind::Joiner : Kind::Separator;
+  }
+}
+
+// What the walk needs of each BMP character, looked up instead of asked from ICU each time: its
+// kind, and for a "simple" one the one character it folds to. A letter or digit is simple when
+// full case folding gives one BMP character that decomposition, the dropping of diacritics and
+// composition leave alone, and that composes with nothing before it; a CJK character when
+// composition leaves it alone. A run of simple characters needs no ICU call at all.
+class CharTable {
+public:
+  CharTable() {
+    UErrorCode e = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&e);
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&e);
+    const auto inert = [&](const UNormalizer2* form, char16_t c) {
+      UErrorCode err = U_ZERO_ERROR;
+      return unorm2_quickCheck(form, &c, 1, &err) == UNORM_YES && unorm2_getCombiningClass(form, c) == 0;
+    };
+    for (uint32_t c = 0x80; c < 0x10000; ++c) {
+      const Kind kind = U16_IS_SURROGATE(c) ? Kind::Separator : kindOf(static_cast<UChar32>(c));
+      bool simple = false;
+      char16_t folded = static_cast<char16_t>(c);
+      if (kind == Kind::Letter) {
+        char16_t in = static_cast<char16_t>(c), out[4];
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t n = u_strFoldCase(out, 4, &in, 1, U_FOLD_CASE_DEFAULT, &err);
+        simple = U_SUCCESS(err) && n == 1 && !U16_IS_SURROGATE(out[0]) && inert(nfd, out[0]) &&
+                 inert(nfc, out[0]);
+        folded = out[0];
+      } else if (kind == Kind::Cjk) {
+        simple = inert(nfc, static_cast<char16_t>(c));
+      }
+      info_[c] = static_cast<uint8_t>(static_cast<uint8_t>(kind) | (simple ? kSimple : 0));
+      fold_[c] = folded;
+    }
+    for (uint32_t c = 0; c < 0x80; ++c) fold_[c] = static_cast<char16_t>(c);
+  }
+  Kind kind(char32_t c) const {
+    return c < 0x10000 ? static_cast<Kind>(info_[c] & 7) : kindOf(static_cast<UChar32>(c));
+  }
+  bool simple(char32_t c) const { return c < 0x10000 && (info_[c] & kSimple) != 0; }
+  char16_t folded(char32_t c) const { return fold_[c]; }
+
+private:
+  static constexpr uint8_t kSimple = 8;
+  std::array<uint8_t, 0x10000> info_{};
+  std::array<char16_t, 0x10000> fold_{};
+};
+
+// Built once on first need and never changed.
+const CharTable& charTable() {
+  static const auto table = std::make_unique<const CharTable>();
+  return *table;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
@@ -95,36 +163,23 @@ const std::u16string& normalized(const UNormalizer2* form, const std::u16string&
   return scratch;
 }
 
-}  // namespace
-
-void UnicodeWords::toUtf8(const std::u16string& s, std::string& out) {
-  out.clear();
-  out.reserve(s.size() * 3);
-  for (size_t i = 0; i < s.size();) {
-    UChar32 c;
-    U16_NEXT(s.data(), i, s.size(), c);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+// Three bytes of UTF-8 at most for each UTF-16 unit (four for a pair).
+void toUtf8(const std::u16string& s, std::string& out) {
+  out.resize(s.size() * 3);
+  UErrorCode e = U_ZERO_ERROR;
+  int32_t n = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &n, s.data(), static_cast<int32_t>(s.size()), &e);
+  out.resize(U_SUCCESS(e) ? static_cast<size_t>(n) : 0);
 }
+
+}  // namespace
 
 size_t UnicodeWords::walk(std::string_view text, size_t runStart, size_t pos, void* context, Emit emit,
                           Stop stop) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
+  const CharTable& table = charTable();
+  text_ = text;
   run_.clear();
   for (size_t i = runStart; i < pos; ++i) run_.push_back({s[i], i, false, false});
   size_t i = pos;
@@ -138,7 +193,7 @@ size_t UnicodeWords::walk(std::string_view text, size_t runStart, size_t pos, vo
       kind = Kind::Letter;
     } else {
       U8_NEXT(s, i, size, c);
-      kind = c < 0 ? Kind::Separator : kindOf(c);
+      kind = c < 0 ? Kind::Separator : table.kind(static_cast<char32_t>(c));
     }
     switch (kind) {
       case Kind::Separator:
@@ -180,13 +235,15 @@ void UnicodeWords::flush(size_t runEnd, void* context, Emit emit) {
 
 // Full case folding, canonical decomposition, diacritic marks and joiners dropped, composition.
 void UnicodeWords::foldLetters(size_t from, size_t to, std::string& out) {
-  bool ascii = true;
-  for (size_t k = from; k < to && ascii; ++k) ascii = run_[k].c < 0x80;
-  if (ascii) {
+  const CharTable& table = charTable();
+  bool simple = true;
+  for (size_t k = from; k < to && simple; ++k) simple = run_[k].c < 0x80 || table.simple(run_[k].c);
+  if (simple) {
     out.clear();
     for (size_t k = from; k < to; ++k) {
-      const auto c = static_cast<char>(run_[k].c);
-      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      const char32_t c = run_[k].c;
+      if (c < 0x80) out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      else appendUtf8(out, table.folded(c));
     }
     return;
   }
@@ -212,11 +269,19 @@ void UnicodeWords::foldLetters(size_t from, size_t to, std::string& out) {
 // Each character of the run (with its marks) in composed form; the overlapping pairs of them
 // are the words, a run of one character is itself.
 void UnicodeWords::emitCjk(size_t from, size_t to, size_t end, void* context, Emit emit) {
-  struct Cluster {
-    size_t first, last;  // UTF-16 units in the composed text
-    size_t begin, end;   // bytes in the text
-  };
-  std::vector<Cluster> clusters;
+  const CharTable& table = charTable();
+  bool simple = true;
+  for (size_t k = from; k < to && simple; ++k) simple = table.simple(run_[k].c);
+  if (simple) {
+    // Every character stands alone and is already composed: the words are the text's bytes.
+    const auto endOf = [&](size_t k) { return k < to ? run_[k].begin : end; };
+    if (to - from == 1) emit(context, text_.substr(run_[from].begin, end - run_[from].begin), run_[from].begin, end);
+    for (size_t k = from; k + 1 < to; ++k)
+      emit(context, text_.substr(run_[k].begin, endOf(k + 2) - run_[k].begin), run_[k].begin, endOf(k + 2));
+    return;
+  }
+  std::vector<Cluster>& clusters = clusters_;
+  clusters.clear();
   b_.clear();
   for (size_t k = from; k < to; ++k) {
     if (isJoiner(run_[k].c)) continue;
@@ -240,7 +305,7 @@ void UnicodeWords::emitCjk(size_t from, size_t to, size_t end, void* context, Em
       else clusters.back().last = k;
     }
   }
-  std::u16string pair;
+  std::u16string& pair = c_;
   const size_t words = clusters.size() == 1 ? 1 : clusters.size() - 1;
   for (size_t k = 0; k < words; ++k) {
     const Cluster& first = clusters[k];

@@ -33,12 +33,17 @@ private:
     bool cjk;           // Han, Hiragana, Katakana or Hangul, or a mark or joiner on one
     bool attached;      // a combining mark or joiner, part of the character before it
   };
+  struct Cluster {
+    size_t first, last;  // UTF-16 units in the composed text
+    size_t begin, end;   // bytes in the text
+  };
   void flush(size_t runEnd, void* context, Emit emit);
   void foldLetters(size_t from, size_t to, std::string& out);
   void emitCjk(size_t from, size_t to, size_t end, void* context, Emit emit);
-  void toUtf8(const std::u16string& s, std::string& out);
 
+  std::string_view text_;
   std::vector<Unit> run_;
+  std::vector<Cluster> clusters_;
   std::u16string a_, b_, c_;
   std::string word_;
 };

@@ -45,21 +45,21 @@ std::vector<std::string> GetDistinctWords(std::string_view text, const TokenizeC
 // Every word in order, repeats included.
 std::vector<std::string> GetAllWords(std::string_view text);
 
-// Calls `emit(std::string_view word)` for every word in order; the view is valid only during
+// Calls `onWord(std::string_view word)` for every word in order; the view is valid only during
 // the call. No allocation beyond reusable buffers.
 template <class Emit>
-void forEachWord(std::string_view text, Emit&& emit);
+void forEachWord(std::string_view text, Emit&& onWord);
 
-// Calls `emit(std::string_view word, size_t begin, size_t end)` for every word in order, with
+// Calls `onWord(std::string_view word, size_t begin, size_t end)` for every word in order, with
 // the bytes [begin, end) of `text` it was read from (for the two-character words of a CJK run,
 // the two characters; the whole run in the rare case that composition joined characters).
 template <class Emit>
-void forEachWordAt(std::string_view text, Emit&& emit);
+void forEachWordAt(std::string_view text, Emit&& onWord);
 
 // The same, asking `stop(size_t begin)` before each run of letters; true ends the walk.
 // Returns false when stopped.
 template <class Emit, class Stop>
-bool walkWords(std::string_view text, Emit&& emit, Stop&& stop);
+bool walkWords(std::string_view text, Emit&& onWord, Stop&& stop);
 
 // Length of a stored word in characters (code points of its UTF-8).
 size_t wordLength(std::string_view word);
@@ -85,7 +85,7 @@ inline constexpr std::array<unsigned char, 256> kWordByte = makeWordByteTable();
 }  // namespace detail
 
 template <class Emit, class Stop>
-bool walkWords(std::string_view text, Emit&& emit, Stop&& stop) {
+bool walkWords(std::string_view text, Emit&& onWord, Stop&& stop) {
   const auto* const s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   std::string word;
@@ -99,7 +99,7 @@ bool walkWords(std::string_view text, Emit&& emit, Stop&& stop) {
     while (i < size && detail::kWordByte[s[i]] > detail::kNotAscii) ++i;
     if (i < size && detail::kWordByte[s[i]] == detail::kNotAscii) {
       using Context = std::pair<std::remove_reference_t<Emit>*, std::remove_reference_t<Stop>*>;
-      Context context{&emit, &stop};
+      Context context{&onWord, &stop};
       i = unicode.walk(
           text, start, i, &context,
           [](void* c, std::string_view w, size_t b, size_t e) { (*static_cast<Context*>(c)->first)(w, b, e); },
@@ -109,19 +109,19 @@ bool walkWords(std::string_view text, Emit&& emit, Stop&& stop) {
     }
     word.resize(i - start);
     for (size_t k = 0; k < word.size(); ++k) word[k] = static_cast<char>(detail::kWordByte[s[start + k]]);
-    emit(std::string_view(word), start, i);
+    onWord(std::string_view(word), start, i);
   }
   return true;
 }
 
 template <class Emit>
-void forEachWordAt(std::string_view text, Emit&& emit) {
-  walkWords(text, emit, [](size_t) { return false; });
+void forEachWordAt(std::string_view text, Emit&& onWord) {
+  walkWords(text, onWord, [](size_t) { return false; });
 }
 
 template <class Emit>
-void forEachWord(std::string_view text, Emit&& emit) {
-  forEachWordAt(text, [&](std::string_view w, size_t, size_t) { emit(w); });
+void forEachWord(std::string_view text, Emit&& onWord) {
+  forEachWordAt(text, [&](std::string_view w, size_t, size_t) { onWord(w); });
 }
 
 }  // namespace morvane

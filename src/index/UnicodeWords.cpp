@@ -108,16 +108,10 @@ const CharTable& charTable() {
 }
 
 void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[U8_MAX_LENGTH];
+  size_t n = 0;
+  U8_APPEND_UNSAFE(bytes, n, c);
+  out.append(bytes, n);
 }
 
 // Runs an ICU call that writes into `out`, growing `out` once when it was too small.
@@ -174,7 +168,7 @@ void toUtf8(const std::u16string& s, std::string& out) {
 
 }  // namespace
 
-size_t UnicodeWords::walk(std::string_view text, size_t runStart, size_t pos, void* context, Emit emit,
+size_t UnicodeWords::walk(std::string_view text, size_t runStart, size_t pos, void* context, Emit onWord,
                           Stop stop) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
@@ -197,7 +191,7 @@ size_t UnicodeWords::walk(std::string_view text, size_t runStart, size_t pos, vo
     }
     switch (kind) {
       case Kind::Separator:
-        flush(begin, context, emit);
+        flush(begin, context, onWord);
         continue;
       case Kind::Mark:
       case Kind::Joiner:
@@ -212,21 +206,21 @@ size_t UnicodeWords::walk(std::string_view text, size_t runStart, size_t pos, vo
         continue;
     }
   }
-  flush(i, context, emit);
+  flush(i, context, onWord);
   return i;
 }
 
-void UnicodeWords::flush(size_t runEnd, void* context, Emit emit) {
+void UnicodeWords::flush(size_t runEnd, void* context, Emit onWord) {
   size_t from = 0;
   while (from < run_.size()) {
     size_t to = from + 1;
     while (to < run_.size() && run_[to].cjk == run_[from].cjk) ++to;
     const size_t end = to < run_.size() ? run_[to].begin : runEnd;
     if (run_[from].cjk) {
-      emitCjk(from, to, end, context, emit);
+      emitCjk(from, to, end, context, onWord);
     } else {
       foldLetters(from, to, word_);
-      emit(context, word_, run_[from].begin, end);
+      onWord(context, word_, run_[from].begin, end);
     }
     from = to;
   }
@@ -268,16 +262,16 @@ void UnicodeWords::foldLetters(size_t from, size_t to, std::string& out) {
 
 // Each character of the run (with its marks) in composed form; the overlapping pairs of them
 // are the words, a run of one character is itself.
-void UnicodeWords::emitCjk(size_t from, size_t to, size_t end, void* context, Emit emit) {
+void UnicodeWords::emitCjk(size_t from, size_t to, size_t end, void* context, Emit onWord) {
   const CharTable& table = charTable();
   bool simple = true;
   for (size_t k = from; k < to && simple; ++k) simple = table.simple(run_[k].c);
   if (simple) {
     // Every character stands alone and is already composed: the words are the text's bytes.
     const auto endOf = [&](size_t k) { return k < to ? run_[k].begin : end; };
-    if (to - from == 1) emit(context, text_.substr(run_[from].begin, end - run_[from].begin), run_[from].begin, end);
+    if (to - from == 1) onWord(context, text_.substr(run_[from].begin, end - run_[from].begin), run_[from].begin, end);
     for (size_t k = from; k + 1 < to; ++k)
-      emit(context, text_.substr(run_[k].begin, endOf(k + 2) - run_[k].begin), run_[k].begin, endOf(k + 2));
+      onWord(context, text_.substr(run_[k].begin, endOf(k + 2) - run_[k].begin), run_[k].begin, endOf(k + 2));
     return;
   }
   std::vector<Cluster>& clusters = clusters_;
@@ -312,7 +306,7 @@ void UnicodeWords::emitCjk(size_t from, size_t to, size_t end, void* context, Em
     const Cluster& last = clusters[std::min(k + 1, clusters.size() - 1)];
     pair.assign(composed, first.first, last.last - first.first);
     toUtf8(pair, word_);
-    emit(context, word_, first.begin, last.end);
+    onWord(context, word_, first.begin, last.end);
   }
 }
 

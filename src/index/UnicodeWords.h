@@ -24,7 +24,7 @@ public:
   // or more, through every run until an ASCII byte that separates words or the end of the text.
   // Returns the position of that byte (or the size), or std::string_view::npos when `stop` said
   // so.
-  size_t walk(std::string_view text, size_t runStart, size_t pos, void* context, Emit emit, Stop stop);
+  size_t walk(std::string_view text, size_t runStart, size_t pos, void* context, Emit onWord, Stop stop);
 
 private:
   struct Unit {
@@ -37,9 +37,9 @@ private:
     size_t first, last;  // UTF-16 units in the composed text
     size_t begin, end;   // bytes in the text
   };
-  void flush(size_t runEnd, void* context, Emit emit);
+  void flush(size_t runEnd, void* context, Emit onWord);
   void foldLetters(size_t from, size_t to, std::string& out);
-  void emitCjk(size_t from, size_t to, size_t end, void* context, Emit emit);
+  void emitCjk(size_t from, size_t to, size_t end, void* context, Emit onWord);
 
   std::string_view text_;
   std::vector<Unit> run_;

@@ -60,15 +60,17 @@ int printStats(CliContext& ctx) {
   return 0;
 }
 
-int printWords(CliContext& ctx, std::string prefix) {
-  for (char& c : prefix) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c < 'a' || c > 'z') return fail("PREFIX must be ASCII letters only");
-  }
+int printWords(CliContext& ctx, const std::string& text) {
+  // The prefix is read by the index's word rule: "Résumé" looks for "resume".
+  const std::vector<std::string> words = GetAllWords(text);
+  if (words.size() != 1)
+    return fail("PREFIX must be one word: letters and digits of any script, or one or two "
+                "Han, Hiragana, Katakana or Hangul characters");
+  const std::string& prefix = words[0];
   if (!loadStoredIndex(ctx)) return 1;
   const WordIndex& index = ctx.engine().wordIndex();
   auto lock = index.readLock();
-  for (int b = bucketOfLength(prefix.size()); b <= kBucketCount; ++b) {
+  for (int b = bucketOfWord(prefix); b <= kBucketCount; ++b) {
     if (b == 0) continue;
     for (uint32_t i : index.prefixLines(b, prefix)) {
       const WordLine& line = index.bucket(b).line(i);
@@ -97,7 +99,7 @@ void setupIndex(CLI::App& app, CliContext& ctx) {
 
   auto* words = group.add_subcommand("words", "the stored lines of the words beginning with PREFIX");
   auto prefix = std::make_shared<std::string>();
-  words->add_option("PREFIX", *prefix, "beginning of the words (ASCII letters)")->required();
+  words->add_option("PREFIX", *prefix, "beginning of the words (any script)")->required();
   words->callback([&ctx, prefix] { ctx.action = [&ctx, prefix] { return printWords(ctx, *prefix); }; });
 }
 

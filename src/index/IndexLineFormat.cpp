@@ -3,10 +3,33 @@
 #include "base/Text.h"
 #include "index/Tokenizer.h"
 
+#include <unicode/utf8.h>
+
 #include <charconv>
 #include <unordered_set>
 
 namespace morvane {
+namespace {
+
+// Lower-case ASCII letters and digits, or well-formed UTF-8 for characters beyond ASCII. The
+// folding of those is not checked again: a word folded by an older Unicode table still loads.
+bool isStoredWord(std::string_view word) {
+  const auto* s = reinterpret_cast<const uint8_t*>(word.data());
+  const auto size = static_cast<int32_t>(word.size());
+  for (int32_t i = 0; i < size;) {
+    if (s[i] < 0x80) {
+      if (!((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= '0' && s[i] <= '9'))) return false;
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, size, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void appendLineText(std::string& out, const WordLine& line, FileNumber lastFile) {
   const size_t start = out.size();
@@ -33,9 +56,7 @@ LineParse parseLineText(std::string_view text, int bucket, FileNumber fileCount,
   const size_t bar = text.find('|');
   if (bar == std::string_view::npos || bar == 0) return LineParse::Invalid;
   const std::string_view word = text.substr(0, bar);
-  for (char c : word)
-    if (c < 'a' || c > 'z') return LineParse::Invalid;
-  if (bucketOfLength(word.size()) != bucket) return LineParse::Invalid;
+  if (!isStoredWord(word) || bucketOfWord(word) != bucket) return LineParse::Invalid;
 
   // Numbers normally rise along a line, so a duplicate can only be a number at or below the
   // largest seen; those few are checked in a set made on first need.

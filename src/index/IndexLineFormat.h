@@ -18,7 +18,8 @@ void appendLineText(std::string& out, const WordLine& line, FileNumber lastFile)
 enum class LineParse { Line, EmptyLine, Invalid };
 
 // Reads one stored line of bucket `bucket` (1..20), trusting nothing in it. A valid line is a
-// word of lower-case ASCII letters whose length belongs to the bucket, followed by one or more
+// word (lower-case ASCII letters and digits, or well-formed UTF-8 beyond ASCII) whose length in
+// characters belongs to the bucket, followed by one or more
 // "|" + decimal number fields. Numbers that are 0, above `fileCount`, or repeated in the line
 // are dropped; if none is left the line reads as an empty line. Anything else is Invalid.
 LineParse parseLineText(std::string_view text, int bucket, FileNumber fileCount, WordLine& out);

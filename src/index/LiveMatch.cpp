@@ -7,7 +7,7 @@
 namespace morvane {
 
 void LiveMatch::UserInputChange(const std::string& text, bool contentSearchOn) {
-  const std::string t = lowerAscii(trimmed(text));
+  const std::string_view t = trimmed(text);
   Words words;
   if (!t.empty() && contentSearchOn) words = std::make_shared<const std::vector<std::string>>(GetDistinctWords(t));
   std::lock_guard lock(mutex_);

@@ -6,7 +6,7 @@ namespace morvane {
 
 const WordLine* WordIndex::lineOf(std::string_view word) const {
   if (word.empty()) return nullptr;
-  const WordBucket& b = bucket(bucketOfLength(word.size()));
+  const WordBucket& b = bucket(bucketOfWord(word));
   auto i = b.find(word);
   return i ? &b.line(*i) : nullptr;
 }
@@ -25,7 +25,7 @@ bool WordIndex::addFile(std::string_view word, FileNumber file, uint64_t inGener
   if (word.empty()) return false;
   auto lock = writeLock();
   if (!sameGeneration(inGeneration)) return false;
-  content_.buckets[static_cast<size_t>(bucketOfLength(word.size()) - 1)].addFile(word, file);
+  content_.buckets[static_cast<size_t>(bucketOfWord(word) - 1)].addFile(word, file);
   return true;
 }
 

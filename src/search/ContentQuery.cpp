@@ -1,5 +1,7 @@
 #include "search/ContentQuery.h"
 
+#include "index/Tokenizer.h"
+
 namespace morvane {
 
 std::string_view trimQuery(std::string_view q) {
@@ -8,20 +10,6 @@ std::string_view trimQuery(std::string_view q) {
   return q;
 }
 
-std::vector<std::string> contentQueryWords(std::string_view query) {
-  std::vector<std::string> words;
-  std::string current;
-  for (unsigned char c : query) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    if (c >= 'a' && c <= 'z') {
-      current += static_cast<char>(c);
-    } else if (!current.empty()) {
-      words.push_back(std::move(current));
-      current.clear();
-    }
-  }
-  if (!current.empty()) words.push_back(std::move(current));
-  return words;
-}
+std::vector<std::string> contentQueryWords(std::string_view query) { return GetAllWords(query); }
 
 }  // namespace morvane

@@ -6,9 +6,10 @@
 
 namespace morvane {
 
-// The words of a content query: lower-cased; every character that is neither a blank nor a
-// letter a..z becomes a blank; runs of blanks separate words. So "E-mail" gives {"e", "mail"}
-// and "2012" gives none (digits and non-ASCII letters never enter the index either).
+// The words of a content query, by the index's word rule (index/Tokenizer.h), repeats kept:
+// "E-mail" gives {"e", "mail"}, "Résumé 2024" {"resume", "2024"}, and a CJK run its
+// two-character words, every one of which a file must hold ("文搜索引" gives {"文搜", "搜索",
+// "索引"}).
 std::vector<std::string> contentQueryWords(std::string_view query);
 
 // Trims blanks and control characters (bytes up to 0x20) at both ends.

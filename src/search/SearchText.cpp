@@ -1,5 +1,6 @@
 #include "search/SearchText.h"
 
+#include "index/Tokenizer.h"
 #include "index/WordIndex.h"
 #include "search/ContentQuery.h"
 
@@ -10,8 +11,6 @@ namespace morvane {
 namespace {
 
 constexpr int kMaxBucket = 20;
-
-int bucketOfLength(size_t length) { return static_cast<int>(std::min<size_t>(length, kMaxBucket)); }
 
 // Appends a row for file n when it passes the filters; returns its row index or -1.
 int64_t appendContentRow(SearchRun& run, const WordIndex& index, FileNumber n, std::string words,
@@ -34,7 +33,7 @@ void appendWord(SearchRun& run, size_t row, const std::string& word) {
 // word begins with q, in bucket-then-line order. Returns false when the run was cancelled.
 template <class Fn>
 bool forEachPrefixLine(SearchRun& run, const WordIndex& index, const std::string& q, Fn&& fn) {
-  const int first = bucketOfLength(q.size());
+  const int first = bucketOfWord(q);
   for (int b = first; b <= kMaxBucket; ++b) {
     if (run.cancelled()) return false;
     if (run.AllWholeWordMatch() && b > first) break;

@@ -101,7 +101,7 @@ TEST(Cli, ExtractWordsPrintsDistinctLowerCaseWords) {
   test::TempDir home;
   const auto file = home.write("w.txt", "Hello hello WORLD e-mail 2012 caf\xc3\xa9\n");
   int status = -1;
-  EXPECT_EQ(cli(home, "extract --words " + file, &status), "hello\nworld\ne\nmail\ncaf\n");
+  EXPECT_EQ(cli(home, "extract --words " + file, &status), "hello\nworld\ne\nmail\n2012\ncafe\n");
   EXPECT_EQ(status, 0);
 }
 

@@ -32,8 +32,25 @@ TEST(IndexCli, StatsAndWords) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(cli(home, "--json index words foxe", &status),
             "{\"bucket\":5,\"files\":[{\"number\":3,\"path\":\"/x/c.txt\"}],\"line\":1,\"word\":\"foxes\"}\n");
-  cli(home, "index words f0x", &status);
-  EXPECT_NE(status, 0);
+  cli(home, "index words 'f x'", &status);
+  EXPECT_NE(status, 0) << "a prefix of two words";
+}
+
+TEST(IndexCli, WordsOfAnyScript) {
+  test::TempDir home;
+  home.write("data/Morvane/FileIndex/file.txt", "/x/a.txt\r\n/x/b.txt\r\n");
+  home.write("data/Morvane/WordIndex/2.txt", "搜索|2\r\n");
+  home.write("data/Morvane/WordIndex/3.txt", "x86|1\r\n");
+  home.write("data/Morvane/WordIndex/6.txt", "resume|1|2\r\nпривет|2\r\n");
+  const struct {
+    const char* prefix;
+    const char* lines;
+  } rows[] = {{"Résumé", "resume|1|2\n"}, {"ПРИВ", "привет|2\n"}, {"搜", "搜索|2\n"}, {"X8", "x86|1\n"}};
+  for (const auto& r : rows) {
+    int status = -1;
+    EXPECT_EQ(cli(home, std::string("index words '") + r.prefix + "'", &status), r.lines) << r.prefix;
+    EXPECT_EQ(status, 0) << r.prefix;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "base/Text.h"
 #include "engine/Engine.h"
 #include "index/IndexBuilder.h"
+#include "support/ReferenceWords.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -104,12 +105,13 @@ TEST(IndexBuilder, SelectsEachScopeFileOnceAndLeavesOutTildeDollarAndOwnData) {
 // Words from a small vocabulary, so that lines gather many files.
 std::string randomText(std::mt19937& rng) {
   static const char* vocab[] = {"alpha", "beta", "gamma", "delta", "x", "internationalization",
-                                "supercalifragilisticexpialidocious", "Mixed", "CASE", "zeta"};
+                                "supercalifragilisticexpialidocious", "Mixed", "CASE", "zeta",
+                                "Résumé", "Straße", "ПРИВЕТ", "全文搜索", "ガラス", "2024-03-12"};
   std::string t;
   const int n = 5 + static_cast<int>(rng() % 200);
   for (int i = 0; i < n; ++i) {
-    t += vocab[rng() % 10];
-    t += std::to_string(rng() % 7);  // digits split words
+    t += vocab[rng() % std::size(vocab)];
+    if (rng() % 2) t += std::to_string(rng() % 7);  // a digit joins the word
     t += (rng() % 5 == 0) ? "\n" : " ";
   }
   return t;
@@ -121,11 +123,11 @@ std::map<std::string, std::string> referenceBuckets(const std::vector<std::strin
   std::vector<std::vector<std::string>> lines(kBucketCount + 1);
   std::unordered_map<std::string, std::pair<int, size_t>> where;
   for (size_t i = 0; i < files.size(); ++i) {
-    for (const auto& w : GetDistinctWords(test::readFile(files[i]))) {
+    for (const auto& w : test::referenceWords(test::readFile(files[i]), true)) {
       const std::string num = "|" + std::to_string(i + 1);
       auto it = where.find(w);
       if (it == where.end()) {
-        const int b = bucketOfLength(w.size());
+        const int b = static_cast<int>(std::min<size_t>(test::referenceLength(w), 20));
         where[w] = {b, lines[b].size()};
         lines[b].push_back(w + num);
       } else {

@@ -18,5 +18,16 @@ TEST(LiveMatch, WordsBeforeTheLastMustBeWholeWords) {
   for (const auto& r : rows) EXPECT_EQ(LiveMatch::matchedWords(r.search, r.file), r.words) << r.why;
 }
 
+TEST(LiveMatch, SearchWordsFollowTheWordRule) {
+  LiveMatch match;
+  match.UserInputChange("  Résumé 文搜索 ", true);
+  ASSERT_TRUE(match.words());
+  EXPECT_EQ(*match.words(), (std::vector<std::string>{"resume", "文搜", "搜索"}));
+  const std::vector<std::string> file = {"resume", "全文", "文搜", "搜索", "索引"};
+  EXPECT_EQ(LiveMatch::matchedWords(*match.words(), file), "resume    文搜    搜索");
+  match.UserInputChange("Résumé", false);
+  EXPECT_FALSE(match.words());
+}
+
 }  // namespace
 }  // namespace morvane

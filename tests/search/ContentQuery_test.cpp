@@ -9,9 +9,10 @@ TEST(ContentQuery, WordsAndTrimming) {
   using W = std::vector<std::string>;
   EXPECT_EQ(contentQueryWords("Fox"), W{"fox"});
   EXPECT_EQ(contentQueryWords("e-mail"), (W{"e", "mail"}));
-  EXPECT_EQ(contentQueryWords("2012"), W{});
+  EXPECT_EQ(contentQueryWords("2012"), W{"2012"});
   EXPECT_EQ(contentQueryWords("  alpha  beta\tga "), (W{"alpha", "beta", "ga"}));
-  EXPECT_EQ(contentQueryWords("na\xc3\xafve"), (W{"na", "ve"}));
+  EXPECT_EQ(contentQueryWords("na\xc3\xafve"), W{"naive"});
+  EXPECT_EQ(contentQueryWords("文搜索引"), (W{"文搜", "搜索", "索引"}));
   EXPECT_EQ(trimQuery(" \t fox \r\n"), "fox");
   EXPECT_TRUE(endsWithBlank("fox "));
   EXPECT_FALSE(endsWithBlank("fox\t"));

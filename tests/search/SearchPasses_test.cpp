@@ -9,6 +9,7 @@
 #include "search/SearchNames.h"
 #include "search/SearchText.h"
 #include "search/SlicedScan.h"
+#include "support/ReferenceWords.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ struct Harness {
 
 void referenceContent(const WordIndex& index, const std::string& rawQuery, bool filter,
                       const FilterState& filters, std::vector<FileDataRecord>& rows) {
-  auto words = contentQueryWords(std::string(trimQuery(rawQuery)));
+  auto words = test::referenceWords(trimQuery(rawQuery));
   const bool whole = endsWithBlank(rawQuery);
   if (words.empty()) return;
   auto passes = [&](FileNumber n) {
@@ -46,7 +47,7 @@ void referenceContent(const WordIndex& index, const std::string& rawQuery, bool 
   auto wordOf = [](const WordLine& l) { return l.word; };
   if (words.size() == 1) {
     const std::string& q = words[0];
-    const int L = static_cast<int>(std::min<size_t>(q.size(), 20));
+    const int L = static_cast<int>(std::min<size_t>(test::referenceLength(q), 20));
     std::vector<std::pair<FileNumber, size_t>> listed;
     for (int b = L; b <= 20; ++b) {
       if (whole && b > L) break;
@@ -75,7 +76,7 @@ void referenceContent(const WordIndex& index, const std::string& rawQuery, bool 
   std::vector<Rec> recs;
   const size_t k = words.size();
   for (size_t i = 1; i < k; ++i) {
-    const int b = static_cast<int>(std::min<size_t>(words[i - 1].size(), 20));
+    const int b = static_cast<int>(std::min<size_t>(test::referenceLength(words[i - 1]), 20));
     for (const WordLine& line : index.bucket(b).lines()) {
       if (line.files.empty() || line.word != words[i - 1]) continue;
       for (FileNumber n : line.files) {
@@ -94,7 +95,7 @@ void referenceContent(const WordIndex& index, const std::string& rawQuery, bool 
     }
   }
   const std::string& q = words[k - 1];
-  const int L = static_cast<int>(std::min<size_t>(q.size(), 20));
+  const int L = static_cast<int>(std::min<size_t>(test::referenceLength(q), 20));
   std::vector<std::pair<FileNumber, size_t>> listed;
   for (int b = L; b <= 20; ++b) {
     if (whole && b > L) break;
@@ -151,10 +152,17 @@ std::vector<FileDataRecord> referenceNames(const CatalogueTables& t, const std::
 
 // ---- random data ----
 
-void fillRandomIndex(WordIndex& index, std::mt19937& rng) {
-  const char* vocabulary[] = {"fox", "foxes", "foxglove", "hunt", "hunter", "e", "mail", "mailbox",
-                              "alpha", "beta", "gamma", "gamut", "ga",
-                              "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwxyz"};
+// Index words as the builder stores them: ASCII letters (where the searches must give what
+// they gave before digits and other scripts made words), then words of the wider rule.
+const std::vector<const char*> kAsciiVocabulary = {
+    "fox", "foxes", "foxglove", "hunt", "hunter", "e", "mail", "mailbox", "alpha", "beta", "gamma",
+    "gamut", "ga", "abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwxyz"};
+const std::vector<const char*> kUnicodeVocabulary = {
+    "resume", "resumes", "strasse", "2024", "20240312", "x86", "x8664", "привет", "приветствие",
+    "全文", "文搜", "搜索", "索引", "引擎", "搜", "καλημερα", "ガラ", "ラス",
+    "абвгдежзиклмнопрстуфхцчш", "fox"};
+
+void fillRandomIndex(WordIndex& index, std::mt19937& rng, const std::vector<const char*>& vocabulary) {
   std::uniform_int_distribution<int> sizeDist(-1, 3), fileCount(1, 30);
   const int files = fileCount(rng);
   for (int i = 0; i < files; ++i) {
@@ -181,14 +189,20 @@ void fillRandomIndex(WordIndex& index, std::mt19937& rng) {
 }
 
 TEST(SearchText, MatchesTheLinearScanOnRandomIndexes) {
-  const char* queries[] = {"fox", "fox ", "Fox hunt", "fox hunt ", "e-mail", "2012", "alpha beta ga",
-                           "alpha beta ga ", "ga", "abcdefghijklmnopqrstuvwxy", "hunt abcdefghijklmnopqrstuvwxy",
-                           "gamma alpha", "zzz", "x fox"};
+  const std::vector<const char*> asciiQueries = {
+      "fox", "fox ", "Fox hunt", "fox hunt ", "e-mail", "2012", "alpha beta ga", "alpha beta ga ", "ga",
+      "abcdefghijklmnopqrstuvwxy", "hunt abcdefghijklmnopqrstuvwxy", "gamma alpha", "zzz", "x fox"};
+  const std::vector<const char*> unicodeQueries = {
+      "Résumé", "RESUME ", "Straße", "2024", "2024-03-12", "x86", "x86 ", "ПРИВЕТ", "Привет fox",
+      "搜索", "文搜索引", "全文搜索引擎 ", "搜", "Καλημέρα", "ガラス", "АБВГДЕЖЗИЙКЛМНОПРСТУФХ",
+      "fox 全文"};
   std::mt19937 rng(11);
-  size_t rowsSeen = 0;  // guards against a comparison of empty results only
-  for (int round = 0; round < 40; ++round) {
+  size_t rowsSeen = 0, unicodeRows = 0;  // guards against a comparison of empty results only
+  for (int round = 0; round < 60; ++round) {
+    const bool ascii = round % 3 != 2;
+    const auto& queries = ascii ? asciiQueries : unicodeQueries;
     WordIndex index;
-    fillRandomIndex(index, rng);
+    fillRandomIndex(index, rng, ascii ? kAsciiVocabulary : kUnicodeVocabulary);
     for (bool filter : {false, true}) {
       FilterState filters;
       filters.SizeSetMode = filter ? 2 : 0;
@@ -204,10 +218,12 @@ TEST(SearchText, MatchesTheLinearScanOnRandomIndexes) {
         // like a single word; the linear reference finds those rows the same way.
         ASSERT_EQ(run.takeRows(), expected) << "round " << round << " query '" << q << "'";
         rowsSeen += expected.size();
+        if (!ascii) unicodeRows += expected.size();
       }
     }
   }
   EXPECT_GT(rowsSeen, 1000u);
+  EXPECT_GT(unicodeRows, 300u);
 }
 
 TEST(SearchText, WordColumnsAndOrder) {

@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,12 @@ std::string runCli(const TempDir& home, const std::string& args, int* status) {
   return runCommand(std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home.path() + " --data " +
                         home.path() + "/data " + args + " 2>&1",
                     status);
+}
+
+bool processAlive(int pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  struct stat st {};
+  return ::stat(proc.c_str(), &st) == 0 && readFile(proc + "/stat").find(") Z") == std::string::npos;
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }

@@ -31,6 +31,9 @@ std::string runCommand(const std::string& commandLine, int* status = nullptr);
 // error together.
 std::string runCli(const TempDir& home, const std::string& args, int* status = nullptr);
 
+// True while process `pid` runs (a zombie no longer does).
+bool processAlive(int pid);
+
 // True when the process runs as root; tests that need root skip otherwise.
 bool runningAsRoot();
 

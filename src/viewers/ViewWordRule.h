@@ -7,11 +7,12 @@
 namespace morvane {
 
 // The viewers' one word rule: which characters make words, where a word begins and ends, and
-// how a query becomes words. It follows the index's tokenizer (GetAllWords), so the lines shown
-// for a result are the ones its words were found in; when the tokenizer's rule changes, this
-// file is the only place the viewers follow it.
+// how a query becomes words. Like the index's words, runs of letters and digits of any script;
+// unlike them, compared as typed (ASCII case aside), so that a mark covers the bytes shown.
+// This file is the only place the viewers decide it.
 
-// The query words of the view (word mode, remote listings): GetAllWords of the query.
+// The query words of the view (word mode, remote listings): its runs of word characters,
+// ASCII lower-cased.
 std::vector<std::string> viewQueryWords(std::string_view query);
 
 // The text as the views compare it: lower-cased the way the query words are, byte positions

@@ -1,23 +1,17 @@
 #include "lan/LanMessage.h"
 
+#include "base/HexDigit.h"
 #include "base/Text.h"
 
 namespace morvane::lan {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // The value of `count` hex digits at text[pos], or -1 when one is missing or not a digit.
 long hexAt(std::string_view text, size_t pos, size_t count) {
   if (pos > text.size() || text.size() - pos < count) return -1;
   long v = 0;
   for (size_t i = 0; i < count; ++i) {
-    int d = hexValue(text[pos + i]);
+    int d = hexDigitValue(text[pos + i]);
     if (d < 0) return -1;
     v = v * 16 + d;
   }

@@ -24,8 +24,9 @@ struct CliProgram {
 TEST(UpdateCli, CheckSaysWhatTheServerOffers) {
   CliProgram p;
   int status = -1;
-  p.server.offer("1.3.0", test::newVersionArchive(), &p.server.key, "Faster search.\r\nNew viewer.");
-  EXPECT_EQ(runCli(p.home, "update check", &status), "A newer version 1.3.0\nFaster search.\r\nNew viewer.\n");
+  // The server's text is printed line by line, its control characters escaped.
+  p.server.offer("1.3.0", test::newVersionArchive(), &p.server.key, "Faster search.\r\nNew \x1b[2Jviewer.");
+  EXPECT_EQ(runCli(p.home, "update check", &status), "A newer version 1.3.0\nFaster search.\nNew \\x1B[2Jviewer.\n");
   EXPECT_EQ(status, 0);
 
   for (const char* version : {"1.2.5", "1.2.4"}) {

@@ -209,12 +209,7 @@ void IndexBuilder::AddWordToWordArr(const std::string& FilePath, FileNumber File
 
 void IndexBuilder::enterWords(const std::vector<std::string>& words, FileNumber n) {
   const LiveMatch::Words search = liveMatch_.words();
-  size_t entered = 0;
-  for (const std::string& w : words) {
-    if (IndexCancel) break;
-    deps_.index.addFile(w, n);
-    ++entered;
-  }
+  const size_t entered = deps_.index.addFileWords(words, n, &IndexCancel);
   // A file stopped half way is matched on the words it entered.
   if (auto row = LiveMatch::row(search, std::span(words).first(entered), deps_.index, n))
     (listener_ ? listener_ : &noListener_)->buildMatch(*row);

@@ -87,35 +87,27 @@ bool WordBucket::byWord(uint32_t a, uint32_t b) const {
 
 void WordBucket::mergeRuns() {
   const auto less = [this](uint32_t a, uint32_t b) { return byWord(a, b); };
-  if (sortedUpTo_ < lines_.size()) {
-    const size_t old = recent_.size();
-    for (auto i = sortedUpTo_; i < lines_.size(); ++i) recent_.push_back(i);
-    std::sort(recent_.begin() + static_cast<std::ptrdiff_t>(old), recent_.end(), less);
-    std::inplace_merge(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(old),
-                       recent_.end(), less);
-    sortedUpTo_ = static_cast<uint32_t>(lines_.size());
-  }
+  std::vector<uint32_t> tail;
+  tail.reserve(lines_.size() - sortedUpTo_);
+  for (auto i = sortedUpTo_; i < lines_.size(); ++i) tail.push_back(i);
+  std::sort(tail.begin(), tail.end(), less);
   std::vector<uint32_t> merged;
-  merged.reserve(sorted_.size() + recent_.size());
-  std::merge(sorted_.begin(), sorted_.end(), recent_.begin(), recent_.end(),
-             std::back_inserter(merged), less);
+  merged.reserve(sorted_.size() + tail.size());
+  std::merge(sorted_.begin(), sorted_.end(), tail.begin(), tail.end(), std::back_inserter(merged),
+             less);
   sorted_ = std::move(merged);
-  recent_.clear();
+  sortedUpTo_ = static_cast<uint32_t>(lines_.size());
 }
 
 uint32_t WordBucket::appendLine(WordLine line) {
   const auto n = static_cast<uint32_t>(lines_.size());
   lines_.push_back(std::move(line));
   if (!lines_[n].empty()) hashInsert(n);
-  if (sortedUpTo_ == n) {
-    recent_.insert(std::upper_bound(recent_.begin(), recent_.end(), n,
-                                    [this](uint32_t a, uint32_t b) { return byWord(a, b); }),
-                   n);
-    sortedUpTo_ = n + 1;
-    // Each append moves at most the small run; each merge moves everything, once per
-    // sixty-fourth of the bucket appended.
-    if (recent_.size() > 1024 + sorted_.size() / 64) mergeRuns();
-  }
+  // A build appends hundreds of thousands of words; keeping each in order as it comes costs
+  // a binary search over scattered words per append and a full merge every few thousand.
+  // The unsorted tail is scanned by prefix queries instead, and merged once it passes an
+  // eighth of the sorted part, so that every line is merged only a few times.
+  if (lines_.size() - sortedUpTo_ > 1024 + sorted_.size() / 8) mergeRuns();
   return n;
 }
 
@@ -157,16 +149,14 @@ bool WordBucket::appendLoaded(WordLine line) {
 
 std::vector<uint32_t> WordBucket::prefixLines(std::string_view prefix) const {
   std::vector<uint32_t> out;
-  for (const auto* run : {&sorted_, &recent_}) {
-    auto lo = std::partition_point(run->begin(), run->end(), [&](uint32_t i) {
-      return std::string_view(lines_[i].word) < prefix;
-    });
-    auto hi = std::partition_point(lo, run->end(), [&](uint32_t i) {
-      return std::string_view(lines_[i].word).substr(0, prefix.size()) <= prefix;
-    });
-    for (auto it = lo; it != hi; ++it)
-      if (!lines_[*it].empty()) out.push_back(*it);
-  }
+  auto lo = std::partition_point(sorted_.begin(), sorted_.end(), [&](uint32_t i) {
+    return std::string_view(lines_[i].word) < prefix;
+  });
+  auto hi = std::partition_point(lo, sorted_.end(), [&](uint32_t i) {
+    return std::string_view(lines_[i].word).substr(0, prefix.size()) <= prefix;
+  });
+  for (auto it = lo; it != hi; ++it)
+    if (!lines_[*it].empty()) out.push_back(*it);
   std::sort(out.begin(), out.end());
   for (uint32_t i = sortedUpTo_; i < lines_.size(); ++i)
     if (!lines_[i].empty() && startsWith(lines_[i].word, prefix)) out.push_back(i);
@@ -183,7 +173,7 @@ std::vector<uint32_t> WordBucket::containingLines(std::string_view part) const {
 size_t WordBucket::memoryBytes() const {
   size_t bytes = sizeof(*this) + lines_.capacity() * sizeof(WordLine) +
                  slots_.capacity() * sizeof(uint64_t) +
-                 (sorted_.capacity() + recent_.capacity()) * sizeof(uint32_t);
+                 sorted_.capacity() * sizeof(uint32_t);
   for (const auto& l : lines_) {
     if (l.word.capacity() > 15) bytes += l.word.capacity() + 1;
     bytes += l.files.capacity() * sizeof(FileNumber);

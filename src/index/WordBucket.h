@@ -77,11 +77,9 @@ private:
   // line number + 1, so that probes and growth rarely touch the lines; 0 is free.
   std::vector<uint64_t> slots_;
   size_t liveWords_ = 0;
-  // Line numbers [0, sortedUpTo_) ordered by word (ties by line number) in two runs: a large
-  // one and a small one that takes each appended line, merged into the large one when it
-  // passes a sixty-fourth of it. Lines from sortedUpTo_ on (a load in progress) are unsorted.
+  // Line numbers [0, sortedUpTo_) ordered by word (ties by line number). Lines from
+  // sortedUpTo_ on (appended since the last merge, or a load in progress) are unsorted.
   std::vector<uint32_t> sorted_;
-  std::vector<uint32_t> recent_;
   uint32_t sortedUpTo_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include "index/Tokenizer.h"
 
+#include <algorithm>
+
 namespace morvane {
 
 const WordLine* WordIndex::lineOf(std::string_view word) const {
@@ -25,8 +27,28 @@ bool WordIndex::addFile(std::string_view word, FileNumber file, uint64_t inGener
   if (word.empty()) return false;
   auto lock = writeLock();
   if (!sameGeneration(inGeneration)) return false;
-  content_.buckets[static_cast<size_t>(bucketOfWord(word) - 1)].addFile(word, file);
+  enterWord(word, file);
   return true;
+}
+
+void WordIndex::enterWord(std::string_view word, FileNumber file) {
+  if (!word.empty()) content_.buckets[static_cast<size_t>(bucketOfWord(word) - 1)].addFile(word, file);
+}
+
+size_t WordIndex::addFileWords(std::span<const std::string> words, FileNumber file,
+                               const std::atomic<bool>* cancel) {
+  // Short enough that a search waits no longer than for a few hundred words.
+  constexpr size_t kWordsPerHold = 512;
+  size_t entered = 0;
+  while (entered < words.size()) {
+    auto lock = writeLock();
+    const size_t end = std::min(words.size(), entered + kWordsPerHold);
+    for (; entered < end; ++entered) {
+      if (cancel && cancel->load(std::memory_order_relaxed)) return entered;
+      enterWord(words[entered], file);
+    }
+  }
+  return entered;
 }
 
 bool WordIndex::removeFileFromLine(int b, uint32_t line, FileNumber file, uint64_t inGeneration) {
@@ -53,8 +75,8 @@ FileNumber WordIndex::appendFileWithWords(const std::string& path, FileIndexInfo
   content_.infos.resize(content_.files.size());
   content_.infos.back() = info;
   const auto n = static_cast<FileNumber>(content_.files.size());
-  for (const auto& w : words)
-    if (!w.empty()) content_.buckets[static_cast<size_t>(bucketOfLength(w.size()) - 1)].addFile(w, n);
+  // The bucket is the length in characters, as everywhere else (not in bytes).
+  for (const auto& w : words) enterWord(w, n);
   return n;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,11 @@ public:
 
   // Enters `file` under `word` (see WordBucket::addFile). Empty words are ignored.
   bool addFile(std::string_view word, FileNumber file, uint64_t inGeneration = kAnyGeneration);
+  // Enters each of `words` under `file` (see addFile), a run of words per IndexLock hold
+  // rather than one, and stops before a word once `cancel` is set. Returns how many words
+  // were entered.
+  size_t addFileWords(std::span<const std::string> words, FileNumber file,
+                      const std::atomic<bool>* cancel = nullptr);
   // Removes `file` from line `line` of bucket b.
   bool removeFileFromLine(int b, uint32_t line, FileNumber file,
                           uint64_t inGeneration = kAnyGeneration);
@@ -115,6 +121,8 @@ public:
 private:
   mutable std::shared_mutex indexLock_;
   std::mutex saveLock_;
+  // Caller holds writeLock().
+  void enterWord(std::string_view word, FileNumber file);
   bool sameGeneration(uint64_t inGeneration) const {
     return inGeneration == kAnyGeneration || inGeneration == generation_.load();
   }

@@ -54,6 +54,25 @@ TEST(WordIndex, ChangesTiedToAReplacedIndexAreDropped) {
   EXPECT_EQ(index.bucket(5).size(), 1u);
 }
 
+// Both ways of entering a file's words put a word in the bucket of its length in characters,
+// where every query looks for it, and stop before a word once cancelled.
+TEST(WordIndex, FileWordsGoToTheBucketOfTheirCharacters) {
+  WordIndex index;
+  const std::vector<std::string> words{"привет", "x86", "全文", ""};
+  const FileNumber a = index.appendFileWithWords("/a", {}, words);
+  const FileNumber b = index.appendFileEntry("/b", {});
+  EXPECT_EQ(index.addFileWords(words, b), words.size());
+  const FileNumber c = index.appendFileEntry("/c", {});
+  const std::atomic<bool> cancel{true};
+  EXPECT_EQ(index.addFileWords(words, c, &cancel), 0u);
+  auto lock = index.readLock();
+  for (const auto& [word, bucket] : {std::pair{"привет", 6}, {"x86", 3}, {"全文", 2}}) {
+    ASSERT_NE(index.lineOf(word), nullptr) << word;
+    EXPECT_EQ(index.lineOf(word)->files, (std::vector<FileNumber>{a, b})) << word;
+    EXPECT_EQ(index.bucket(bucket).size(), 1u) << word;
+  }
+}
+
 TEST(WordIndex, Stats) {
   WordIndex index;
   index.appendFileEntry("/a", {10, 20});

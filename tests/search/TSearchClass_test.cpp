@@ -182,7 +182,7 @@ TEST(TSearchClass, EachRequestIsServedWithItsOwnSources) {
     }
 }
 
-// Part 2.1: a failure inside a pass ends that pass; its message goes to the debug log and the
+// A failure inside a pass ends that pass; its message goes to the debug log and the
 // rows already found are published with those of the passes after it.
 TEST(TSearchClass, AFailingPassIsLoggedAndTheRowsFoundArePublished) {
   struct Case {

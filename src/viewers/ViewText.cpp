@@ -11,8 +11,6 @@
 namespace morvane {
 namespace {
 
-constexpr uintmax_t kIndexPlainLimit = 10'000'000;
-
 bool startsLikeText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string head(64 * 1024, '\0');
@@ -28,7 +26,9 @@ std::string readViewText(ContentExtractor& extractor, const std::string& path) {
   if (!text.empty()) return text;
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size < kIndexPlainLimit || size > kViewReadLimit || !startsLikeText(path)) return text;
+  // Plain files below the index's limit came back from ReadFileContent already.
+  if (ec || size < static_cast<uintmax_t>(kPlainReadLimit) || size > kViewReadLimit || !startsLikeText(path))
+    return text;
   if (!readWholeFile(path, text)) text.clear();
   return text;
 }

@@ -23,7 +23,7 @@ Engine::Engine(const EngineOptions& options)
       indexSettings_(settings_, folders_.programFolder() + "IndexPath.txt"),
       indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
                                      [this](const std::string& p) { return readContent(p); },
-                                     [this] { return indexSettings().saveSetting(); },
+                                     [this] { return saveIndexSettings(); },
                                      ownFolders(),
                                      [this](const std::string& reason) {
                                        log_.write("The new index could not be saved (it is tried again): " + reason);
@@ -106,6 +106,14 @@ IndexSettings& Engine::indexSettings() {
 }
 
 IndexScope Engine::indexScope() { return indexSettings().scope(); }
+
+bool Engine::saveIndexSettings() {
+  if (indexSettings().saveSetting()) return true;
+  const std::string unreadable = indexSettings().unreadable();
+  reportStoreProblem("The index settings could not be saved" +
+                     (unreadable.empty() ? std::string(".") : ", because they could not be read: " + unreadable));
+  return false;
+}
 
 std::vector<std::string> Engine::ownFolders() const {
   return {folders_.programFolder(), folders_.getAppDataPath() + "/Morvane/",

@@ -84,6 +84,8 @@ public:
   // The scope tree and type lists, loaded on first use (the default tree has the catalogued
   // drives).
   IndexSettings& indexSettings();
+  // What a new build stores of its scope; a failure is reported as a store problem.
+  bool saveIndexSettings();
   IndexBuilder& indexBuilder() { return indexBuilder_; }
   ChangeMonitor& changeMonitor() { return changeMonitor_; }
   // Starts the change notifier on the catalogued drives and the monitor thread that applies

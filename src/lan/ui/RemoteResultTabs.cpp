@@ -70,11 +70,11 @@ void RemoteResultTabs::mainFormEditChange() {
 
 void RemoteResultTabs::AskForSearch() {
   quiet_.stop();
+  const int before = tabs_->currentIndex();  // before hiding moves it
   for (int slot = 0; slot < lan::LanSearchAsker::kSlots; ++slot) {
     models_[size_t(slot)]->clear();
     tabs_->setTabVisible(tabOf(slot), false);
   }
-  const int before = tabs_->currentIndex();
   const auto asked = asker_.AskForSearch(hooks_.currentRequest(), lan_.rows());
   for (size_t slot = 0; slot < asked.size(); ++slot) {
     const int tab = tabOf(int(slot));

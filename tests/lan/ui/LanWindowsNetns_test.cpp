@@ -365,11 +365,17 @@ TEST_F(LanWindowNetns, APeersSharedResultsFillItsTab) {
   EXPECT_FALSE(row.folder);
   EXPECT_EQ(asked.first().at(1).value<RemoteRowAction>(), RemoteRowAction::GetFile);
 
+  // A remote tab in front stays in front when its peer is asked again.
+  tabs->setCurrentIndex(1);
+  w.form().searchBox()->setText("report-notes");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->tabText(1) == "peerpc (1)"; }, 5000)) << tabs->tabText(1).toStdString();
+  EXPECT_EQ(tabs->currentIndex(), 1);
+
   // "Refresh" asks that peer again with the current query.
   remote->refresh(0);
   EXPECT_EQ(tabs->tabText(1), "peerpc     ");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->tabText(1) == "peerpc (2)"; }, 5000));
-  EXPECT_EQ(peer.engine->lanSearch().server().stats().served, 2u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->tabText(1) == "peerpc (1)"; }, 5000));
+  EXPECT_EQ(peer.engine->lanSearch().server().stats().served, 3u);
   w.form().exitProgram();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "index/ScopeWalk.h"
+#include "lan/LanRemoteSearch.h"
 #include "lan/LanService.h"
 #include "platform/MountTable.h"
 #include "search/SearchNames.h"
@@ -34,7 +35,9 @@ Engine::Engine(const EngineOptions& options)
                                      [this](const std::string& p) { return readContent(p); },
                                      indexBuilder_.IndexingRunning, ownFolders(),
                                      [this](int32_t since) { recheckIndexAgainstDisk(since); }}),
-      lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})) {
+      lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})),
+      lanSearch_(std::make_unique<lan::LanRemoteSearch>(
+          *lan_, lan::LanSearchData{wordIndex_, catalogue_, state_, lan_->shares()})) {
   indexSaver_.setFailureListener([this](const std::string& reason) {
     reportStoreProblem("The index could not be saved (it is tried again): " + reason);
   });
@@ -57,6 +60,7 @@ void Engine::reportStoreProblem(const std::string& text) {
 
 Engine::~Engine() {
   state_.ProgramRunning = false;
+  lanSearch_->stop();
   lan_->stop();
   stopChangeMonitoring();
   catalogue_.stopLoading();

@@ -1,5 +1,6 @@
 #include "catalogue/StoredCatalogue.h"
 
+#include "base/DataFolders.h"
 #include "base/FileIO.h"
 
 #include <fcntl.h>
@@ -109,6 +110,10 @@ bool readHeader(std::string_view bytes, StoredCatalogueRead& r) {
 }
 
 }  // namespace
+
+std::string storedCataloguePath(const DataFolders& folders) {
+  return folders.getAppDataPath() + "/Morvane/Catalogue.dat";
+}
 
 uint64_t storedChecksum(std::string_view bytes) {
   constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;

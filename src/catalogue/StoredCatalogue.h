@@ -9,6 +9,8 @@
 
 namespace morvane {
 
+class DataFolders;
+
 // The stored catalogue, "Morvane/Catalogue.dat" in the data folder: the catalogue's entries as
 // the walk (or the NTFS read) produced them, so that the next start is searchable before the
 // drives are read again. The walk stays the truth: a loaded file is only a head start, and
@@ -43,6 +45,9 @@ namespace morvane {
 // not.
 
 inline constexpr uint32_t kStoredCatalogueVersion = 1;
+
+// "Morvane/Catalogue.dat" in the data folder.
+std::string storedCataloguePath(const DataFolders& folders);
 inline constexpr size_t kStoredCatalogueHeaderSize = 72;
 
 // The 64-bit checksum of the stored form: every 8-byte word is mixed into the state by steps

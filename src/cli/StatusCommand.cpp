@@ -1,24 +1,15 @@
 #include "catalogue/StoredCatalogue.h"
 #include "cli/CliContext.h"
 #include "cli/RunningProgram.h"
+#include "engine/StatusText.h"
 
 #include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
 
 #include <ctime>
 #include <iostream>
 
 namespace morvane::cli {
 namespace {
-
-std::string timeText(std::time_t t) {
-  char text[32];
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
 
 // What is stored on disk, for when no program runs.
 QueryAnswer::StatusLines storedStatus(const CliContext& ctx) {
@@ -28,16 +19,13 @@ QueryAnswer::StatusLines storedStatus(const CliContext& ctx) {
   for (const DriveMount& d : catalogueDrives(ctx.options.drives)) roots += (roots.empty() ? "" : " ") + d.root;
   lines.emplace_back("program", "none runs");
   lines.emplace_back("drives", roots);
-  const std::string path = folders.getAppDataPath() + "/Morvane/Catalogue.dat";
-  const StoredCatalogueRead stored = readStoredCatalogueHeader(path);
+  const StoredCatalogueRead stored = readStoredCatalogueHeader(storedCataloguePath(folders));
   lines.emplace_back("catalogue saved",
                      stored.status == StoredCatalogueRead::Status::Missing ? "never"
-                     : stored.loaded() ? timeText(stored.header.savedAt) + " (" + std::to_string(stored.header.files) +
+                     : stored.loaded() ? localTimeText(stored.header.savedAt) + " (" + std::to_string(stored.header.files) +
                                              " files, " + std::to_string(stored.header.driveCount) + " drives)"
                                        : "unusable: " + stored.reason);
-  struct stat st {};
-  const std::string list = folders.fileIndexPath() + "file.txt";
-  lines.emplace_back("index saved", ::stat(list.c_str(), &st) == 0 ? timeText(st.st_mtime) : std::string("never"));
+  lines.emplace_back("index saved", fileWrittenText(folders.fileIndexPath() + "file.txt"));
   return lines;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "catalogue/StoredCatalogue.h"
 #include "index/ScopeWalk.h"
 #include "lan/LanService.h"
 #include "platform/MountTable.h"
@@ -20,7 +21,7 @@ Engine::Engine(const EngineOptions& options)
       indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
       indexSaver_(indexStore_),
       catalogue_(state_, &log_),
-      catalogueSaver_(catalogue_, folders_.getAppDataPath() + "/Morvane/Catalogue.dat"),
+      catalogueSaver_(catalogue_, storedCataloguePath(folders_)),
       indexSettings_(settings_, folders_.programFolder() + "IndexPath.txt"),
       indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
                                      [this](const std::string& p) { return readContent(p); },

@@ -6,9 +6,8 @@
 #include "engine/Engine.h"
 #include "engine/QueryServer.h"
 #include "engine/QuerySocket.h"
+#include "engine/StatusText.h"
 #include "lan/LanService.h"
-
-#include <sys/stat.h>
 
 #include <ctime>
 #include <shared_mutex>
@@ -194,18 +193,6 @@ void StartupSequence::shutDown() {
     engine_.log().write("The stored catalogue could not be written: " + engine_.catalogueSaver().lastSave().error);
 }
 
-namespace {
-
-std::string timeText(std::time_t t) {
-  char text[32];
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
-}  // namespace
-
 std::vector<std::pair<std::string, std::string>> StartupSequence::statusLines() {
   std::vector<std::pair<std::string, std::string>> lines;
   const RunState& state = engine_.state();
@@ -242,12 +229,9 @@ std::vector<std::pair<std::string, std::string>> StartupSequence::statusLines() 
   lines.emplace_back("catalogue saved",
                      !engine_.catalogueSaver().enabled() ? "not stored by this program"
                      : save.when == 0                   ? "not yet in this run"
-                     : save.ok ? timeText(save.when) + " (" + std::to_string(save.files) + " files)"
-                               : timeText(save.when) + " failed: " + save.error);
-  struct stat st {};
-  lines.emplace_back("index saved", ::stat(engine_.indexStore().fileListPath().c_str(), &st) == 0
-                                        ? timeText(st.st_mtime)
-                                        : std::string("never"));
+                     : save.ok ? localTimeText(save.when) + " (" + std::to_string(save.files) + " files)"
+                               : localTimeText(save.when) + " failed: " + save.error);
+  lines.emplace_back("index saved", fileWrittenText(engine_.indexStore().fileListPath()));
   return lines;
 }
 

@@ -4,7 +4,6 @@
 #include "base/FileIO.h"
 #include "catalogue/StoredCatalogue.h"
 
-#include <cstring>
 #include <shared_mutex>
 
 namespace morvane {
@@ -51,16 +50,16 @@ bool CatalogueSaver::saveNow() {
   const std::vector<bool> ntfs = catalogue_.ntfsDrives();
   std::string bytes;
   uint64_t count = 0;
+  LastSave result;
   {
     std::shared_lock lock(catalogue_.CatalogueLock());
     const CatalogueTables& t = catalogue_.tables();
     for (size_t d = 0; d < t.DriveCount(); ++d) drives.push_back({t.DriveLetters[d], d < ntfs.size() && ntfs[d]});
     count = catalogue_.changeCount();
     bytes = encodeStoredCatalogue(t, drives, std::time(nullptr));
+    for (const FileInfo& f : t.FileInfoArr) result.files += f.fileName.length != 0;
   }
-  LastSave result;
   result.when = std::time(nullptr);
-  std::memcpy(&result.files, bytes.data() + 40, sizeof result.files);
   makeFolders(path_.substr(0, path_.rfind('/')));
   result.ok = writeFileAtomically(path_, bytes, &result.error);
   std::lock_guard lock(mutex_);

@@ -147,7 +147,13 @@ QueryAnswer QueryServer::answerSearch(const QueryRequest& request, std::stop_tok
   TSearchClass worker(engine_.state(), quiet);
   engine_.wireSearchPasses(worker);
   ResultSetPtr set = worker.runNow(request.query, request.filters, request.sources);
-  if (set) answer.rows = set->rows;
+  if (set) {
+    answer.rows = set->rows;
+  } else if (!engine_.state().ProgramRunning) {
+    // Cut short by the exit: no rows is not the answer.
+    answer.outcome = QueryAnswer::Outcome::Failed;
+    answer.reason = "the running program is ending";
+  }
   return answer;
 }
 

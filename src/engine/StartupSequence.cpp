@@ -60,7 +60,7 @@ void StartupSequence::startQueryServer() {
     const RunState& state = engine_.state();
     using R = QueryServer::Readiness;
     if ((sources.fileNames || sources.folderNames) && !state.CatalogueLoaded) return R::Wait;
-    if (sources.content && !(state.IndexLoaded && (state.IndexCheckDone || checkEnded_))) {
+    if (sources.content && !indexSearchable()) {
       // With change monitoring off, or after a failed load, the stored index is not in memory.
       if (storedIndexStep_ && !state.IndexLoaded && (!indexLoadStarted_ || indexLoadEnded_)) return R::Never;
       return R::Wait;
@@ -74,6 +74,12 @@ void StartupSequence::startQueryServer() {
     engine_.log().write("The query socket is not served: " + error);
     queryServer_.reset();
   }
+}
+
+bool StartupSequence::indexSearchable() const {
+  const RunState& state = engine_.state();
+  // Without a stored index nothing is loaded and nothing is checked: the empty index is whole.
+  return state.IndexLoaded && (state.IndexCheckDone || checkEnded_ || !indexLoadStarted_);
 }
 
 void StartupSequence::note(const std::string& text) {
@@ -221,7 +227,7 @@ std::vector<std::pair<std::string, std::string>> StartupSequence::statusLines() 
   } else {
     const WordIndex::Stats s = engine_.wordIndex().stats();
     lines.emplace_back("index", std::to_string(s.files - s.removedFiles) + " files" +
-                                    (state.IndexCheckDone || checkEnded_ ? "" : " (start-up check running)"));
+                                    (indexSearchable() ? "" : " (start-up check running)"));
   }
   const char* mechanism = engine_.changeMechanism();
   lines.emplace_back("change monitor", state.ChangeMonitoringOn && mechanism && *mechanism ? mechanism : "off");

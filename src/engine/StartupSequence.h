@@ -97,6 +97,8 @@ private:
   void catalogueWalked();
   void note(const std::string& text);
   void startQueryServer();
+  // The word index is loaded and its start-up check has passed its removal pass.
+  bool indexSearchable() const;
   void readMonitorSwitch();
   void startMonitor();
   void loadStoredIndex();

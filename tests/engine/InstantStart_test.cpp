@@ -129,6 +129,9 @@ TEST_F(InstantStart, StoredCatalogueSurvivesARestartAndEqualsAFreshWalk) {
   EXPECT_EQ(listing(again.engine), first);
   ASSERT_TRUE(again.verified());
   EXPECT_EQ(listing(again.engine), freshWalk(drive));
+  // Without a stored word index the empty one is searchable at once: nothing is left to check.
+  const auto lines = again.sequence->statusLines();
+  EXPECT_TRUE(std::count(lines.begin(), lines.end(), std::pair<std::string, std::string>{"index", "0 files"})) << lines.size();
   const std::vector<std::string> texts = again.texts->get();
   const std::vector<std::string> expected = {"Ready [finished]", "Verifying.. Driver : " + drive.path() + "/", "Ready"};
   EXPECT_EQ(texts, expected);

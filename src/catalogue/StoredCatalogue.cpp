@@ -1,5 +1,6 @@
 #include "catalogue/StoredCatalogue.h"
 
+#include "base/ByteReader.h"
 #include "base/DataFolders.h"
 #include "base/FileIO.h"
 
@@ -19,52 +20,9 @@ namespace {
 constexpr char kMagic[8] = {'M', 'V', 'C', 'A', 'T', 'L', 'G', 0x1A};
 
 template <class T>
-void put(std::string& out, T value) {
-  static_assert(std::endian::native == std::endian::little, "the stored form is little-endian");
-  char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  out.append(bytes, sizeof(T));
-}
-
-template <class T>
 void putAt(std::string& out, size_t at, T value) {
   std::memcpy(out.data() + at, &value, sizeof(T));
 }
-
-void putName(std::string& out, std::string_view name) {
-  put<uint16_t>(out, static_cast<uint16_t>(name.size()));
-  out.append(name);
-}
-
-// Reads fields off the front of untrusted bytes; once a read runs past the end every later
-// read fails too.
-class Reader {
-public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-  template <class T>
-  bool get(T& value) {
-    if (!ok_ || bytes_.size() - pos_ < sizeof(T)) return ok_ = false;
-    std::memcpy(&value, bytes_.data() + pos_, sizeof(T));
-    pos_ += sizeof(T);
-    return true;
-  }
-  bool take(size_t n, std::string_view& out) {
-    if (!ok_ || bytes_.size() - pos_ < n) return ok_ = false;
-    out = bytes_.substr(pos_, n);
-    pos_ += n;
-    return true;
-  }
-  bool name(std::string_view& out) {
-    uint16_t length = 0;
-    return get(length) && take(length, out);
-  }
-  bool atEnd() const { return ok_ && pos_ == bytes_.size(); }
-
-private:
-  std::string_view bytes_;
-  size_t pos_ = 0;
-  bool ok_ = true;
-};
 
 StoredCatalogueRead refused(std::string reason) {
   StoredCatalogueRead r;
@@ -83,7 +41,7 @@ bool readHeader(std::string_view bytes, StoredCatalogueRead& r) {
     r = refused("not a stored catalogue (wrong magic)");
     return false;
   }
-  Reader in(bytes.substr(8, kStoredCatalogueHeaderSize - 8));
+  ByteReader in(bytes.substr(8, kStoredCatalogueHeaderSize - 8));
   uint32_t headerSize = 0, flags = 0;
   uint64_t bodyChecksum = 0, headerChecksum = 0;
   StoredCatalogueHeader& h = r.header;
@@ -143,26 +101,26 @@ std::string encodeStoredCatalogue(const CatalogueTables& t, const std::vector<St
   uint64_t folders = 0, files = 0;
   for (size_t d = 0; d < t.DriveCount(); ++d) {
     const std::string& root = t.DriveLetters[d];
-    put<uint32_t>(out, static_cast<uint32_t>(root.size()));
+    putBytes<uint32_t>(out, static_cast<uint32_t>(root.size()));
     out += root;
-    put<uint8_t>(out, d < drives.size() && drives[d].ntfs ? 1 : 0);
-    put<uint32_t>(out, static_cast<uint32_t>(t.DriveFolders[d].FolderArr.size()));
+    putBytes<uint8_t>(out, d < drives.size() && drives[d].ntfs ? 1 : 0);
+    putBytes<uint32_t>(out, static_cast<uint32_t>(t.DriveFolders[d].FolderArr.size()));
   }
   for (size_t d = 0; d < t.DriveCount(); ++d) {
     for (const FolderInfo& f : t.DriveFolders[d].FolderArr) {
-      putName(out, t.folderName(f));
-      put<int32_t>(out, f.ParentNUm);
-      put<uint32_t>(out, static_cast<uint32_t>(f.AlteredTime));
+      putText<uint16_t>(out, t.folderName(f));
+      putBytes<int32_t>(out, f.ParentNUm);
+      putBytes<uint32_t>(out, static_cast<uint32_t>(f.AlteredTime));
       ++folders;
     }
   }
   for (const FileInfo& f : t.FileInfoArr) {
     if (f.fileName.length == 0) continue;
-    putName(out, t.fileName(f));
-    put<int32_t>(out, f.DriverNum);
-    put<int32_t>(out, f.ParentNUm);
-    put<int64_t>(out, f.size());
-    put<uint32_t>(out, static_cast<uint32_t>(f.AlteredTime));
+    putText<uint16_t>(out, t.fileName(f));
+    putBytes<int32_t>(out, f.DriverNum);
+    putBytes<int32_t>(out, f.ParentNUm);
+    putBytes<int64_t>(out, f.size());
+    putBytes<uint32_t>(out, static_cast<uint32_t>(f.AlteredTime));
     ++files;
   }
   const std::string_view body = std::string_view(out).substr(kStoredCatalogueHeaderSize);
@@ -195,7 +153,7 @@ StoredCatalogueRead decodeStoredCatalogue(std::string_view bytes, const std::vec
   if (h.files > body.size() / 22 || h.folders > body.size() / 10 || h.driveCount > body.size() / 9)
     return refused("its counts do not fit its size");
 
-  Reader in(body);
+  ByteReader in(body);
   CatalogueTables& t = r.tables;
   std::vector<uint32_t> slots;
   for (uint32_t d = 0; d < h.driveCount; ++d) {
@@ -219,7 +177,7 @@ StoredCatalogueRead decodeStoredCatalogue(std::string_view bytes, const std::vec
     for (FolderInfo& f : arr) {
       std::string_view name;
       uint32_t time = 0;
-      if (!in.name(name) || !in.get(f.ParentNUm) || !in.get(time)) return refused("its folders are cut short");
+      if (!in.text<uint16_t>(name) || !in.get(f.ParentNUm) || !in.get(time)) return refused("its folders are cut short");
       f.FolderName = t.names.add(name);
       f.DriverNum = static_cast<int32_t>(d);
       f.AlteredTime = static_cast<DosDateTime>(time);
@@ -231,7 +189,7 @@ StoredCatalogueRead decodeStoredCatalogue(std::string_view bytes, const std::vec
     FileInfo f;
     int64_t size = 0;
     uint32_t time = 0;
-    if (!in.name(name) || !in.get(f.DriverNum) || !in.get(f.ParentNUm) || !in.get(size) || !in.get(time))
+    if (!in.text<uint16_t>(name) || !in.get(f.DriverNum) || !in.get(f.ParentNUm) || !in.get(size) || !in.get(time))
       return refused("its files are cut short");
     if (name.empty() || f.DriverNum < 0 || static_cast<uint32_t>(f.DriverNum) >= h.driveCount)
       return refused("file entry " + std::to_string(i) + " is not valid");
@@ -240,7 +198,7 @@ StoredCatalogueRead decodeStoredCatalogue(std::string_view bytes, const std::vec
     f.AlteredTime = static_cast<DosDateTime>(time);
     t.FileInfoArr.push_back(f);
   }
-  if (!in.atEnd()) return refused("it holds bytes after its last entry");
+  if (!in.whole()) return refused("it holds bytes after its last entry");
   r.status = StoredCatalogueRead::Status::Loaded;
   return r;
 }

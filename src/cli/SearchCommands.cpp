@@ -41,8 +41,9 @@ std::optional<double> parseDate(const std::string& text) {
 }
 
 // The rows of one search, found by this process: the catalogue walked, the stored index loaded.
+// With `repeat`, *timing gets the median and p95 times of that many more runs.
 std::vector<FileDataRecord> searchHere(CliContext& ctx, const std::string& query, const FilterState& filters,
-                                       const SearchSources& sources, int repeat) {
+                                       const SearchSources& sources, int repeat, std::string* timing) {
   Engine& engine = ctx.engine();
   RunState& state = engine.state();
   state.ProgramRunning = true;
@@ -68,7 +69,9 @@ std::vector<FileDataRecord> searchHere(CliContext& ctx, const std::string& query
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double p95 = times[std::min(times.size() - 1, static_cast<size_t>(std::ceil(times.size() * 0.95)) - 1)];
-    std::printf("median_ms=%.3f p95_ms=%.3f\n", median, p95);
+    char line[80];
+    std::snprintf(line, sizeof line, "median_ms=%.3f p95_ms=%.3f\n", median, p95);
+    *timing = line;
   }
   return set ? set->rows : std::vector<FileDataRecord>{};
 }
@@ -112,13 +115,16 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   // --repeat times this process's own search.
   std::optional<std::vector<FileDataRecord>> found;
   if (!o.standalone && o.repeat == 0) found = searchThere(ctx, o.query, filters, sources);
-  std::vector<FileDataRecord> rows = found ? std::move(*found) : searchHere(ctx, o.query, filters, sources, o.repeat);
+  std::string timing;
+  std::vector<FileDataRecord> rows =
+      found ? std::move(*found) : searchHere(ctx, o.query, filters, sources, o.repeat, &timing);
   if (o.sort == "name") o.desc ? nameSortDes(rows) : NameSortAsc(rows);
   else if (o.sort == "date") o.desc ? DateSortDes(rows) : DateSortAsc(rows);
   else if (o.sort == "size") o.desc ? SizeSortDes(rows) : SizeSortAsc(rows);
 
   for (const auto& r : rows) printRow(r, ctx.json);
   if (!ctx.json) std::cout << rows.size() << " rows\n";
+  std::cout << timing;
   return 0;
 }
 

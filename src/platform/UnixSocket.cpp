@@ -42,6 +42,14 @@ bool fillAddress(const std::string& path, sockaddr_un& address, std::string* err
   return true;
 }
 
+// A nonblocking local socket and the address of `path` for it.
+SocketFd localSocket(const std::string& path, sockaddr_un& address, std::string* error) {
+  if (!fillAddress(path, address, error)) return {};
+  SocketFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.valid() && error) *error = errnoReason("socket");
+  return fd;
+}
+
 int msLeft(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
@@ -113,12 +121,8 @@ SocketFd listenUnix(const std::string& path, std::string* error) {
   // looser permissions, and no process-wide umask is touched.
   const std::string staging = path + ".new" + std::to_string(::getpid());
   sockaddr_un stagingAddress;
-  if (!fillAddress(staging, stagingAddress, error)) return {};
-  SocketFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid()) {
-    if (error) *error = errnoReason("socket");
-    return {};
-  }
+  SocketFd fd = localSocket(staging, stagingAddress, error);
+  if (!fd.valid()) return {};
   ::unlink(staging.c_str());
   if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&stagingAddress), sizeof stagingAddress) != 0 ||
       ::chmod(staging.c_str(), 0600) != 0 || ::listen(fd.get(), 64) != 0 ||
@@ -133,12 +137,8 @@ SocketFd listenUnix(const std::string& path, std::string* error) {
 SocketFd connectUnix(const std::string& path, std::chrono::milliseconds timeout, std::string* error, bool* missing) {
   if (missing) *missing = false;
   sockaddr_un address;
-  if (!fillAddress(path, address, error)) return {};
-  SocketFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid()) {
-    if (error) *error = errnoReason("socket");
-    return {};
-  }
+  SocketFd fd = localSocket(path, address, error);
+  if (!fd.valid()) return {};
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     // A full backlog: the listener is busy; wait as long as we may.
     if (errno != EAGAIN && errno != EINPROGRESS) {

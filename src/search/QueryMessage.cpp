@@ -1,5 +1,7 @@
 #include "search/QueryMessage.h"
 
+#include "base/ByteReader.h"
+
 #include <cstring>
 
 namespace morvane {
@@ -7,50 +9,31 @@ namespace {
 
 constexpr uint32_t kVersion = 1;
 
+// Texts are sent behind a 32-bit length.
 class Writer {
 public:
   template <class T>
   void put(T v) {
-    char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    out.append(b, sizeof(T));
+    putBytes<T>(out, v);
   }
-  void text(std::string_view s) {
-    put<uint32_t>(static_cast<uint32_t>(s.size()));
-    out.append(s);
-  }
+  void text(std::string_view s) { putText<uint32_t>(out, s); }
   std::string out;
 };
 
-class Reader {
+class Reader : public ByteReader {
 public:
-  explicit Reader(std::string_view b) : b_(b) {}
-  template <class T>
-  bool get(T& v) {
-    if (!ok_ || b_.size() - pos_ < sizeof(T)) return ok_ = false;
-    std::memcpy(&v, b_.data() + pos_, sizeof(T));
-    pos_ += sizeof(T);
-    return true;
-  }
+  using ByteReader::ByteReader;
+  using ByteReader::text;
   bool text(std::string& s) {
-    uint32_t n = 0;
-    if (!get(n) || b_.size() - pos_ < n) return ok_ = false;
-    s.assign(b_.data() + pos_, n);
-    pos_ += n;
+    std::string_view view;
+    if (!text<uint32_t>(view)) return false;
+    s.assign(view);
     return true;
   }
   bool magic(const char* m) {
-    if (!ok_ || b_.size() - pos_ < 4 || std::memcmp(b_.data() + pos_, m, 4) != 0) return ok_ = false;
-    pos_ += 4;
-    return true;
+    std::string_view view;
+    return take(4, view) && view == std::string_view(m, 4);
   }
-  size_t left() const { return b_.size() - pos_; }
-  bool whole() const { return ok_ && pos_ == b_.size(); }
-
-private:
-  std::string_view b_;
-  size_t pos_ = 0;
-  bool ok_ = true;
 };
 
 }  // namespace

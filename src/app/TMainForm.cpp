@@ -113,6 +113,7 @@ StartupHooks TMainForm::startupHooks() {
     status2_->setText(QStringLiteral("File changes are not followed: ") + QString::fromStdString(reason));
   };
   hooks.firstRun = [this] { showIndexSettings(); };
+  hooks.queryProgram = "window";  // morvane-cli search and status ask this window
   hooks.storeProblem = [this](const std::string& text) {
     QMetaObject::invokeMethod(this, [this, t = QString::fromStdString(text)] { status2_->setText(t); },
                               Qt::QueuedConnection);

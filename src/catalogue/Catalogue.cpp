@@ -53,6 +53,10 @@ void Catalogue::LoadCatalogue(const std::vector<DriveMount>& drives, CatalogueLi
     ::malloc_trim(0);
   }
   if (stopping()) return;
+  finishLoad(listener);
+}
+
+void Catalogue::finishLoad(CatalogueListener* listener) {
   {
     std::unique_lock lock(lock_);
     tables_.FileInfoArr.shrink_to_fit();
@@ -60,7 +64,7 @@ void Catalogue::LoadCatalogue(const std::vector<DriveMount>& drives, CatalogueLi
     lookupBuilt_ = false;
   }
   state_.CatalogueLoaded = true;
-  send("Ready", true);
+  if (listener) listener->catalogueStatus("Ready", true);
 }
 
 void Catalogue::startLoading(std::vector<DriveMount> drives, CatalogueListener* listener,

@@ -7,6 +7,7 @@
 #include "platform/ChangeEvent.h"
 #include "platform/MountTable.h"
 
+#include <atomic>
 #include <functional>
 #include <shared_mutex>
 #include <stop_token>
@@ -45,6 +46,27 @@ public:
                     std::function<void()> afterLoad = {});
   // Asks the catalogue thread to end and waits for it.
   void stopLoading();
+
+  // A head start from the stored catalogue (catalogue/StoredCatalogue.h): `found` becomes the
+  // tables of `drives` (ntfs: per drive, whether it was read from the device), CatalogueLoaded
+  // is set and "Ready" sent, as after a load.
+  void adoptStored(CatalogueTables found, const std::vector<DriveMount>& drives, std::vector<bool> ntfs,
+                   CatalogueListener* listener);
+  // After adoptStored: on the catalogue thread, reads every drive again as the load would and
+  // brings the tables to what is on disk (rereadDrives), sending "Verifying.. Driver : ROOT"
+  // per drive and "Ready" at the end (both not finished); afterVerify then runs on that thread.
+  void startVerifying(CatalogueListener* listener, std::function<void()> afterVerify = {});
+  // True while startVerifying's walk runs.
+  bool verifying() const { return verifying_; }
+  // Per drive as loaded: whether it was read from its NTFS device.
+  std::vector<bool> ntfsDrives() const;
+
+  // Counts every update that changed the tables (file changes, drives read again), so that a
+  // saver can tell a large change from a small one. The listener gets the new total, on the
+  // updating thread, maybe with CatalogueLock held (so it must not take it); set it before the
+  // load.
+  uint64_t changeCount() const { return changes_; }
+  void setChangeListener(std::function<void(uint64_t)> listener) { onChange_ = std::move(listener); }
 
   // Updates from file changes (paths as the notifier reports them). Each does nothing while the
   // catalogue is not loaded and returns whether it changed the tables.
@@ -85,6 +107,9 @@ private:
   void mergeFound(int32_t d, int32_t folder, const CatalogueTables& found, bool fromDevice,
                   Seen* seen);
   void rereadDrive(int32_t d);
+  // The end of every load: derived structures are rebuilt, CatalogueLoaded set, "Ready" sent.
+  void finishLoad(CatalogueListener* listener);
+  void noteChanges(uint64_t n);
 
   RunState& state_;
   DebugLog* log_;
@@ -94,6 +119,9 @@ private:
   bool lookupBuilt_ = false;
   std::vector<bool> driveIsNtfs_;  // per drive: read from the device, nothing skipped
   std::vector<DriveMount> drives_;  // as loaded
+  std::atomic<bool> verifying_{false};
+  std::atomic<uint64_t> changes_{0};
+  std::function<void(uint64_t)> onChange_;
   std::jthread thread_;
 };
 

@@ -117,6 +117,7 @@ bool Catalogue::CatalogueAddFile(const std::string& path) {
     FileInfo& f = tables_.FileInfoArr[size_t(existing)];
     if (st) f.setSize(st->size);
     f.AlteredTime = nowDosDateTime();
+    noteChanges(1);
     return true;
   }
   // Folders missing from the catalogue are looked at on disk under the lock; that happens only
@@ -131,6 +132,7 @@ bool Catalogue::CatalogueAddFile(const std::string& path) {
   f.AlteredTime = nowDosDateTime();
   tables_.FileInfoArr.push_back(f);
   lookup_.noteFile(tables_, uint32_t(tables_.FileInfoArr.size() - 1));
+  noteChanges(1);
   return true;
 }
 
@@ -141,6 +143,7 @@ bool Catalogue::CatalogueDeleteFile(const std::string& path) {
   int64_t i = findFile(path);
   if (i < 0) return false;
   tables_.FileInfoArr[size_t(i)].fileName = NameRef{};
+  noteChanges(1);
   return true;
 }
 
@@ -166,6 +169,7 @@ bool Catalogue::CatalogueRenameFile(const std::string& oldPath, const std::strin
     if (parent < 0) {
       // Moved where the walk never looks (a skipped folder): it is no longer at its old path.
       f.fileName = NameRef{};
+      noteChanges(1);
       return true;
     }
     f.ParentNUm = parent;
@@ -173,6 +177,7 @@ bool Catalogue::CatalogueRenameFile(const std::string& oldPath, const std::strin
   f.fileName = tables_.names.add(lastComponent(newPath));
   f.AlteredTime = nowDosDateTime();
   lookup_.noteFile(tables_, uint32_t(i));
+  noteChanges(1);
   return true;
 }
 
@@ -187,6 +192,7 @@ bool Catalogue::CatalogueTouchFile(const std::string& path) {
   f.AlteredTime = nowDosDateTime();
   // The size follows too: a size filter must not go by the length the file had at the load.
   if (st && !st->isFolder) f.setSize(st->size);
+  noteChanges(1);
   return true;
 }
 
@@ -211,6 +217,7 @@ bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::str
     if (parent < 0) {
       // Moved where the walk never looks: gone from its old path, its contents with it.
       tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].FolderName = NameRef{};
+      noteChanges(1);
       return true;
     }
     tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].ParentNUm = parent;
@@ -239,6 +246,7 @@ bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::str
   slot.FolderName = tables_.names.add(lastComponent(newPath));
   slot.AlteredTime = nowDosDateTime();
   lookup_.noteFolder(tables_, d, number);
+  noteChanges(1);
   return true;
 }
 
@@ -257,6 +265,7 @@ bool Catalogue::CatalogueDeleteFolder(const std::string& path) {
   // Entries below keep their parent numbers; their paths now end at an empty slot, which readers
   // drop, as they would a file whose folder is gone.
   tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)].FolderName = NameRef{};
+  noteChanges(1);
   return true;
 }
 

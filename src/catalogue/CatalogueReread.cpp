@@ -112,6 +112,7 @@ bool Catalogue::CatalogueAddFolder(const std::string& path) {
   int32_t number = resolveFolder(d, path, true);
   if (number < 0) return false;
   mergeFound(d, number, found, false, nullptr);
+  noteChanges(1);
   return true;
 }
 
@@ -133,19 +134,28 @@ void Catalogue::rereadDrive(int32_t d) {
   std::unique_lock lock(lock_);
   ensureLookup();
   Seen seen;
+  auto& arr = tables_.DriveFolders[size_t(d)].FolderArr;
+  // New entries are appended: what the tables grow by is what the disk added.
+  uint64_t differences = tables_.FileInfoArr.size() + arr.size();
   mergeFound(d, kRootFolder, found, read, &seen);
+  differences = tables_.FileInfoArr.size() + arr.size() - differences;
   seen.files.resize(tables_.FileInfoArr.size());
   for (size_t i = 0; i < tables_.FileInfoArr.size(); ++i) {
     FileInfo& f = tables_.FileInfoArr[i];
-    if (f.DriverNum == d && f.fileName.length && !seen.files[i]) f.fileName = NameRef{};
+    if (f.DriverNum == d && f.fileName.length && !seen.files[i]) {
+      f.fileName = NameRef{};
+      ++differences;
+    }
   }
-  auto& arr = tables_.DriveFolders[size_t(d)].FolderArr;
   seen.folders.resize(arr.size());
   // An NTFS drive's system records (below 16) are not merged, so they stay as loaded.
   const size_t first = driveIsNtfs_[size_t(d)] ? kFirstNewFolder : 0;
   for (size_t n = first; n < arr.size(); ++n)
-    if (int32_t(n) != kRootFolder && arr[n].FolderName.length && !seen.folders[n])
+    if (int32_t(n) != kRootFolder && arr[n].FolderName.length && !seen.folders[n]) {
       arr[n].FolderName = NameRef{};
+      ++differences;
+    }
+  if (differences) noteChanges(differences);
 }
 
 bool Catalogue::rereadDrives(const std::string& path) {

@@ -32,6 +32,8 @@ public:
     StartupHooks hooks;
     hooks.storeProblem = [](const std::string& text) { std::cerr << text << std::endl; };
     hooks.catalogueStatus = std::make_shared<StatusLines>();
+    hooks.catalogueNote = [](const std::string& text) { std::cerr << "catalogue: " << text << std::endl; };
+    hooks.queryProgram = "daemon";
     hooks.monitorFailed = [this](const std::string& reason) { monitorFailure_ = reason; };
     hooks.indexChecked = [](const CheckResult& check) {
       if (check.status == CheckResult::Status::Completed)

@@ -2,6 +2,7 @@
 #include "base/Text.h"
 #include "cli/CliContext.h"
 #include "cli/ResultRowOutput.h"
+#include "cli/RunningProgram.h"
 #include "cli/SearchFilterOptions.h"
 #include "search/ResultSorts.h"
 #include "search/TSearchClass.h"
@@ -22,21 +23,18 @@ struct SearchOptions {
   std::string sort;
   bool desc = false;
   int repeat = 0;
+  bool standalone = false;
 };
 
-int runSearch(CliContext& ctx, const SearchOptions& o) {
+// The rows of one search, found by this process: the catalogue walked, the stored index loaded.
+// With `repeat`, *timing gets the median and p95 times of that many more runs.
+std::vector<FileDataRecord> searchHere(CliContext& ctx, const std::string& query, const FilterState& filters,
+                                       const SearchSources& sources, int repeat, std::string* timing) {
   Engine& engine = ctx.engine();
   RunState& state = engine.state();
   state.ProgramRunning = true;
-
-  std::string error;
-  const std::optional<FilterState> filters = filterStateOf(o.filter, &error);
-  if (!filters) return fail(error);
-  const SearchSources sources = o.filter.sources();
-  const bool names = sources.fileNames;
-  const bool content = sources.content;
-  if (names || content) engine.loadCatalogue();
-  if (content) {
+  if (sources.fileNames || sources.content) engine.loadCatalogue();
+  if (sources.content) {
     engine.loadStoredIndex();
     // Sizes and dates of indexed files come from the check; a search leaves the stored index
     // as it is and does not re-read changed files (the daemon or the program keeps it current).
@@ -46,26 +44,58 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   SearchEvents quiet;
   TSearchClass worker(state, quiet);
   engine.wireSearchPasses(worker);
-  ResultSetPtr set = worker.runNow(o.query, *filters, sources);
+  ResultSetPtr set = worker.runNow(query, filters, sources);
   std::vector<double> times;
-  for (int i = 0; i < o.repeat; ++i) {
+  for (int i = 0; i < repeat; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    set = worker.runNow(o.query, *filters, sources);
+    set = worker.runNow(query, filters, sources);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  std::vector<FileDataRecord> rows = set ? set->rows : std::vector<FileDataRecord>{};
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double p95 = times[std::min(times.size() - 1, static_cast<size_t>(std::ceil(times.size() * 0.95)) - 1)];
+    char line[80];
+    std::snprintf(line, sizeof line, "median_ms=%.3f p95_ms=%.3f\n", median, p95);
+    *timing = line;
+  }
+  return set ? set->rows : std::vector<FileDataRecord>{};
+}
+
+// The rows from the running window or daemon, when one runs and answers.
+std::optional<std::vector<FileDataRecord>> searchThere(const CliContext& ctx, const std::string& query,
+                                                       const FilterState& filters, const SearchSources& sources) {
+  QueryRequest request;
+  request.query = query;
+  request.filters = filters;
+  request.sources = sources;
+  std::string note;
+  bool noProgram = false;
+  auto answer = askRunningProgram(ctx, request, &note, &noProgram);
+  if (answer && answer->outcome == QueryAnswer::Outcome::Answered) return std::move(answer->rows);
+  if (answer) note = answer->reason;
+  if (!noProgram) std::cerr << "morvane-cli: searching without the running program: " << note << std::endl;
+  return std::nullopt;
+}
+
+int runSearch(CliContext& ctx, const SearchOptions& o) {
+  std::string error;
+  const std::optional<FilterState> filters = filterStateOf(o.filter, &error);
+  if (!filters) return fail(error);
+  const SearchSources sources = o.filter.sources();
+  // --repeat times this process's own search.
+  std::optional<std::vector<FileDataRecord>> found;
+  if (!o.standalone && o.repeat == 0) found = searchThere(ctx, o.query, *filters, sources);
+  std::string timing;
+  std::vector<FileDataRecord> rows =
+      found ? std::move(*found) : searchHere(ctx, o.query, *filters, sources, o.repeat, &timing);
   if (o.sort == "name") o.desc ? nameSortDes(rows) : NameSortAsc(rows);
   else if (o.sort == "date") o.desc ? DateSortDes(rows) : DateSortAsc(rows);
   else if (o.sort == "size") o.desc ? SizeSortDes(rows) : SizeSortAsc(rows);
 
   for (const auto& r : rows) printRow(r, ctx.json);
   if (!ctx.json) std::cout << rows.size() << " rows\n";
-  if (!times.empty()) {
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    const double p95 = times[std::min(times.size() - 1, static_cast<size_t>(std::ceil(times.size() * 0.95)) - 1)];
-    std::printf("median_ms=%.3f p95_ms=%.3f\n", median, p95);
-  }
+  std::cout << timing;
   return 0;
 }
 
@@ -76,7 +106,8 @@ void setupSearch(CLI::App& app, CliContext& ctx) {
   addSearchFilterOptions(cmd, o->filter);
   cmd->add_option("--sort", o->sort, "name, date or size")->check(CLI::IsMember({"name", "date", "size"}));
   cmd->add_flag("--desc", o->desc, "sort descending");
-  cmd->add_option("--repeat", o->repeat, "run the search N more times and print median and p95 times");
+  cmd->add_option("--repeat", o->repeat, "run the search N more times and print median and p95 times (in this process)");
+  cmd->add_flag("--standalone", o->standalone, "search in this process even when the window or the daemon runs");
   cmd->callback([&ctx, o] { ctx.action = [&ctx, o] { return runSearch(ctx, *o); }; });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "catalogue/StoredCatalogue.h"
 #include "index/ScopeWalk.h"
 #include "lan/LanRemoteSearch.h"
 #include "lan/LanService.h"
@@ -21,6 +22,7 @@ Engine::Engine(const EngineOptions& options)
       indexStore_(IndexStore::forFolders(wordIndex_, folders_)),
       indexSaver_(indexStore_),
       catalogue_(state_, &log_),
+      catalogueSaver_(catalogue_, storedCataloguePath(folders_)),
       indexSettings_(settings_, folders_.programFolder() + "IndexPath.txt"),
       indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
                                      [this](const std::string& p) { return readContent(p); },
@@ -38,6 +40,7 @@ Engine::Engine(const EngineOptions& options)
       lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})),
       lanSearch_(std::make_unique<lan::LanRemoteSearch>(
           *lan_, lan::LanSearchData{wordIndex_, catalogue_, state_, lan_->shares()})) {
+  catalogue_.setChangeListener([this](uint64_t total) { catalogueSaver_.changed(total); });
   indexSaver_.setFailureListener([this](const std::string& reason) {
     reportStoreProblem("The index could not be saved (it is tried again): " + reason);
   });
@@ -88,6 +91,11 @@ void Engine::wireSearchPasses(TSearchClass& worker) {
 namespace morvane {
 
 std::vector<DriveMount> Engine::drives() const { return catalogueDrives(options_.drives); }
+
+bool Engine::storedCatalogueOn() const {
+  const auto value = settings_.get("StoredCatalogue");
+  return !value || *value != "NO";
+}
 
 void Engine::loadCatalogue(CatalogueListener* listener) { catalogue_.LoadCatalogue(drives(), listener); }
 

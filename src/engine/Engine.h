@@ -5,6 +5,7 @@
 #include "base/RunState.h"
 #include "base/SettingsFile.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueSaver.h"
 #include "changes/ChangeMonitor.h"
 #include "extract/ContentExtractor.h"
 #include "index/IndexBuilder.h"
@@ -58,6 +59,10 @@ public:
   IndexStore& indexStore() { return indexStore_; }
   IndexSaver& indexSaver() { return indexSaver_; }
   Catalogue& catalogue() { return catalogue_; }
+  // Writes "Morvane/Catalogue.dat" (catalogue/StoredCatalogue.h) for the start-up.
+  CatalogueSaver& catalogueSaver() { return catalogueSaver_; }
+  // The setting "StoredCatalogue": anything but "NO" keeps the stored catalogue in use.
+  bool storedCatalogueOn() const;
   // The LAN peer (presence, shares, transport); its thread starts with lan().start().
   lan::LanService& lan() { return *lan_; }
   // Remote search on that peer: serving peers' requests from this engine's index and
@@ -126,6 +131,7 @@ private:
   IndexStore indexStore_;
   IndexSaver indexSaver_;
   Catalogue catalogue_;
+  CatalogueSaver catalogueSaver_;  // after the catalogue it writes
   IndexSettings indexSettings_;
   std::once_flag indexSettingsLoaded_;
   IndexBuilder indexBuilder_;  // after what it uses: its destructor waits for a running pass

@@ -250,7 +250,11 @@ StoredCatalogueRead readMapped(const std::string& path, Decode&& decode) {
     r.status = StoredCatalogueRead::Status::Missing;
     return r;
   }
-  if (!file.error.empty()) return refused("it could not be read: " + file.error);
+  if (!file.error.empty()) {
+    StoredCatalogueRead r = refused("it could not be read: " + file.error);
+    r.status = StoredCatalogueRead::Status::Unreadable;
+    return r;
+  }
   return decode(std::string_view(file.data ? file.data : "", file.size));
 }
 

@@ -71,9 +71,10 @@ struct StoredCatalogueHeader {
 };
 
 // What reading the stored catalogue gave. Missing is only "no such file"; a file that exists
-// and could not be read, or failed a check, is Refused with the reason.
+// and could not be read is Unreadable, one that was read and failed a check is Refused, each
+// with the reason.
 struct StoredCatalogueRead {
-  enum class Status { Loaded, Missing, Refused } status = Status::Refused;
+  enum class Status { Loaded, Missing, Unreadable, Refused } status = Status::Refused;
   std::string reason;
   StoredCatalogueHeader header;
   CatalogueTables tables;

@@ -114,6 +114,12 @@ bool StartupSequence::adoptStoredCatalogue(const std::vector<DriveMount>& drives
   const std::string path = engine_.catalogueSaver().path();
   StoredCatalogueRead read = readStoredCatalogue(path, roots);
   if (read.status == StoredCatalogueRead::Status::Missing) return false;
+  if (read.status == StoredCatalogueRead::Status::Unreadable) {
+    // What could not be read may still be sound: it is left as it is, and this run stores none.
+    engine_.catalogueSaver().enable(false);
+    note("The stored catalogue " + path + " is kept as it is and not used or written in this run: " + read.reason);
+    return false;
+  }
   if (!read.loaded()) {
     // Never trusted in part: the drives are read, and what they hold replaces the file.
     note("The stored catalogue " + path + " is ignored and made again: " + read.reason);

@@ -220,16 +220,17 @@ TEST_F(InstantStart, TheSettingTurnsTheStoredCatalogueOff) {
 namespace morvane {
 namespace {
 
-// One that cannot be read is not "missing": it is reported, the drives are read, and what is in
-// its place is left for the user (here a folder, which no write may replace).
-TEST_F(InstantStart, UnreadableStoredCatalogueIsReportedNotTakenForMissing) {
+// One that cannot be read is not "missing" and not damaged: it is reported, the drives are
+// read, and the file is left as it is, not written in that run.
+TEST_F(InstantStart, UnreadableStoredCatalogueIsReportedAndNeverWrittenOver) {
   home.write("data/Morvane/Catalogue.dat/inside", "x");
   ProgramRun run(home, drive);
   ASSERT_TRUE(run.verified());
-  EXPECT_NE(run.note().find("is ignored and made again: it could not be read: "), std::string::npos) << run.note();
+  EXPECT_NE(run.note().find("is kept as it is and not used or written in this run: it could not be read: "),
+            std::string::npos) << run.note();
   EXPECT_EQ(listing(run.engine), freshWalk(drive));
+  EXPECT_FALSE(run.engine.catalogueSaver().enabled());
   EXPECT_EQ(test::readFile(stored() + "/inside"), "x");
-  EXPECT_NE(test::readFile(home.file("home/DebugLog.txt")).find("The stored catalogue could not be written"), std::string::npos);
 }
 
 }  // namespace

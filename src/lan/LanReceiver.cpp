@@ -41,6 +41,10 @@ void LanReceiver::receiveDatagram(std::string_view bytes, uint32_t sourceAddress
 }
 
 void LanReceiver::setHandler(LanCommand command, Handler handler) {
+  if (!handler) {
+    handlers_.erase(command);  // an empty handler takes the command's handler away
+    return;
+  }
   handlers_[command] = std::move(handler);
 }
 

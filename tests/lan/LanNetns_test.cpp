@@ -38,17 +38,7 @@ using Clock = std::chrono::steady_clock;
 using test::runCommand;
 using test::sh;
 using test::TempDir;
-
-// Runs `work` on a thread that has entered namespace `ns`; threads it starts stay there.
-void inNamespace(const std::string& ns, const std::function<void()>& work) {
-  std::thread([&] {
-    int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << ns;
-    ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0) << ns;
-    ::close(fd);
-    work();
-  }).join();
-}
+using test::inNamespace;
 
 using Lab = test::NetnsLab;
 

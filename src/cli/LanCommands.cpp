@@ -1,6 +1,8 @@
 #include "base/Text.h"
 #include "cli/CliContext.h"
 #include "cli/DaemonRoles.h"
+#include "cli/LanFlags.h"
+#include "cli/LanTransfer.h"
 #include "lan/LanService.h"
 
 #include <nlohmann/json.hpp>
@@ -10,12 +12,6 @@
 #include <thread>
 
 namespace morvane::cli {
-namespace {
-
-struct LanFlags {
-  uint16_t port = lan::kLanPort;
-  std::string name;
-};
 
 void addLanFlags(CLI::App* command, LanFlags& flags) {
   command->add_option("--port", flags.port, "LAN port (default 9862)")->check(CLI::Range(1, 65535));
@@ -34,6 +30,14 @@ lan::LanService& startLan(CliContext& ctx, const LanFlags& flags, bool remember)
   return service;
 }
 
+int joinFailure(lan::LanService::NetworkOnResult result, uint16_t port) {
+  if (result == lan::LanService::NetworkOnResult::PortInUse)
+    return fail(lan::portInUseMessage(port) + " (choose another with --port)");
+  return fail("cannot listen on UDP port " + std::to_string(port) + " (see DebugLog.txt)");
+}
+
+namespace {
+
 std::string stateText(const lan::LanPeerRow& row) {
   return row.state ? std::to_string(*row.state) : "";
 }
@@ -45,18 +49,12 @@ public:
   void balloon(const std::string& text) override { std::cout << text << std::endl; }
 };
 
-int joinFailure(lan::LanService::NetworkOnResult result, uint16_t port) {
-  if (result == lan::LanService::NetworkOnResult::PortInUse)
-    return fail(lan::portInUseMessage(port) + " (choose another with --port)");
-  return fail("cannot listen on UDP port " + std::to_string(port) + " (see DebugLog.txt)");
-}
-
-// `daemon --lan`: joins the LAN as a headless peer (presence and share state) and leaves it
-// with [UserOffline] when the daemon stops.
+// `daemon --lan`: joins the LAN as a headless peer (presence, share state, file transfer and
+// line views of the shared files) and leaves it with [UserOffline] when the daemon stops.
 class LanDaemonRole : public DaemonRole {
 public:
   void addOptions(CLI::App& daemon) override {
-    daemon.add_flag("--lan", on_, "join the LAN: presence and share state");
+    daemon.add_flag("--lan", on_, "join the LAN: presence, share state, shared files and line views");
     addLanFlags(&daemon, flags_);
   }
   bool enabled() const override { return on_; }
@@ -71,11 +69,13 @@ public:
     // Headless, there is no catalogue to wait for: idle at once (1, or 5 when sharing).
     service.setMyStatus(1);
     service.BrocastShareSetting();
+    transfer_ = startTransfer(ctx);
     std::cout << "joined the LAN as " << service.MyPcName() << " " << service.MyIp()
               << " on port " << service.port() << std::endl;
     return 0;
   }
   void stop(CliContext& ctx) override {
+    transfer_.reset();  // before the LAN peer it sends through
     ctx.engine().lan().stop();
     ctx.engine().lan().setEvents(nullptr);
   }
@@ -84,6 +84,7 @@ private:
   bool on_ = false;
   LanFlags flags_;
   PrintingEvents events_;
+  std::unique_ptr<lan::FileTransmission> transfer_;
 };
 
 void setupLan(CLI::App& app, CliContext& ctx) {

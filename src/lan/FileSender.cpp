@@ -89,11 +89,15 @@ FileSender::~FileSender() { stop(); }
 bool FileSender::sendFile(const std::string& path, uint32_t sourceAddress, std::string* why) {
   reap();
   auto refuse = [&](const std::string& reason) {
+    bool log;
     {
       std::lock_guard lock(mutex_);
       ++refused_;
+      // The log must not become a flood's target.
+      log = logLimit_.allow(sourceAddress, std::chrono::seconds(10));
     }
-    log_.write("file request from " + platform::formatIpv4(sourceAddress) + " refused: " + reason);
+    if (log)
+      log_.write("file request from " + platform::formatIpv4(sourceAddress) + " refused: " + reason);
     if (why) *why = reason;
     return false;
   };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lan/SourceRateLimit.h"
 #include "lan/TransferNames.h"
 
 #include <chrono>
@@ -79,6 +80,7 @@ private:
   uint64_t sent_ = 0;
   uint64_t refused_ = 0;
   bool stopping_ = false;
+  SourceRateLimit logLimit_;  // a refused request is logged once in a while per source
 };
 
 }  // namespace morvane::lan

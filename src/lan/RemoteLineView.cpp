@@ -104,12 +104,13 @@ bool RemoteLineServer::RecieveAskViewWordMatch(const ReceivedMessage& message) {
   if (worker_.joinable()) worker_.join();  // the last one has ended (busy_ is off)
   busy_ = true;
   // The answer goes to the datagram's source, whatever the IP field says.
-  worker_ = std::thread([this, ip = message.sourceIp, path = getNode(message.text, "FilePath"),
-                         word = getNode(message.text, "Word")] { serve(ip, path, word); });
+  worker_ = std::thread([this, source = message.sourceAddress, ip = message.sourceIp,
+                         path = getNode(message.text, "FilePath"),
+                         word = getNode(message.text, "Word")] { serve(source, ip, path, word); });
   return true;
 }
 
-void RemoteLineServer::serve(std::string ip, std::string path, std::string word) {
+void RemoteLineServer::serve(uint32_t source, std::string ip, std::string path, std::string word) {
   std::vector<LineEntry> entries;
   try {
     auto folders = shares_.ShareTextFolders();
@@ -118,7 +119,7 @@ void RemoteLineServer::serve(std::string ip, std::string path, std::string word)
     if (file) {
       // Read by the checked file's own path (the readers of documents open it in a child).
       entries = matchingLineEntries(read_(file.realPath), word, options_.maxLines);
-    } else {
+    } else if (logLimit_.allow(source, std::chrono::seconds(10))) {
       log_.write("line view for " + ip + " refused: " + file.error);
     }
   } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lan/SourceRateLimit.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -67,7 +69,7 @@ public:
   uint64_t dropped() const { return dropped_.load(); }
 
 private:
-  void serve(std::string ip, std::string path, std::string word);
+  void serve(uint32_t source, std::string ip, std::string path, std::string word);
 
   const ShareLists& shares_;
   ReadText read_;
@@ -79,6 +81,7 @@ private:
   std::atomic<bool> busy_{false};
   bool stopped_ = false;
   std::atomic<uint64_t> served_{0}, dropped_{0};
+  SourceRateLimit logLimit_;  // worker only: a refusal is logged once in a while per source
 };
 
 // The "[FindAWordMatch]" message for one line entry, and for the markers ("Begin", "End").

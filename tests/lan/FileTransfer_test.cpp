@@ -462,5 +462,29 @@ TEST_F(LoopbackQueue, AGoneFolderFallsBackAndCancelledEntriesAreSkipped) {
   EXPECT_FALSE(queue_->cancel(0));  // received: nothing to cancel
 }
 
+TEST(FileGetQueue, HoldsTenThousandAndOneEntries) {
+  TempDir dir;
+  FileReceiver receiver;
+  ReceiveLog log(dir.path() + "/log/");
+  FileGetQueue queue(receiver, log, nullptr, nullptr, nullptr);  // not started: nothing runs
+  std::vector<RemoteFile> rows(6000, RemoteFile{"o", "192.0.2.2", "/s/a.txt", ""});
+  EXPECT_EQ(queue.add(rows, dir.path()), 6000u);
+  EXPECT_EQ(queue.add(rows, dir.path()), 4001u);
+  EXPECT_EQ(queue.add(rows, dir.path()), 0u);
+  EXPECT_EQ(queue.FileQueueCount(), kFileQueueSize);
+  // The history is loaded only into an empty list, and up to the same size.
+  std::string lines;
+  for (int i = 0; i < 10005; ++i) lines += "f" + std::to_string(i) + "|1|o|t|/r/\r\n";
+  dir.write("log/Log.txt", lines);
+  ASSERT_TRUE(queue.loadHistory().read());
+  EXPECT_EQ(queue.entries()[0].Status, QueueRecord::Waiting);
+  ASSERT_TRUE(queue.clear());
+  EXPECT_FALSE(std::filesystem::exists(log.path()));
+  dir.write("log/Log.txt", lines);
+  ASSERT_TRUE(queue.loadHistory().read());
+  EXPECT_EQ(queue.FileQueueCount(), kFileQueueSize);
+  EXPECT_EQ(queue.entries().back().filename, "f10000");
+}
+
 }  // namespace
 }  // namespace morvane::lan

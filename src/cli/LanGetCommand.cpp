@@ -1,3 +1,4 @@
+#include "base/FileIO.h"
 #include "base/BytesToStr.h"
 #include "base/Text.h"
 #include "cli/CliContext.h"
@@ -7,8 +8,6 @@
 #include "lan/FileTransmission.h"
 #include "lan/LanService.h"
 #include "platform/NetworkAdapters.h"
-
-#include <sys/stat.h>
 
 #include <chrono>
 #include <iostream>
@@ -41,11 +40,6 @@ std::string peerAddress(lan::LanService& service, const std::string& peer, doubl
     std::this_thread::sleep_for(100ms);
   } while (std::chrono::steady_clock::now() < until);
   return {};
-}
-
-bool isFolder(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int runGet(CliContext& ctx, const GetArgs& args) {

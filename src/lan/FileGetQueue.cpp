@@ -1,11 +1,10 @@
 #include "lan/FileGetQueue.h"
 
+#include "base/FileIO.h"
 #include "base/PathText.h"
 #include "lan/FileReceiver.h"
 #include "lan/ReceiveLog.h"
 #include "platform/NetworkAdapters.h"
-
-#include <sys/stat.h>
 
 #include <chrono>
 #include <ctime>
@@ -20,11 +19,6 @@ std::string nowText() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
-}
-
-bool isFolder(const std::string& path) {
-  struct stat st{};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string percent(uint64_t received, uint64_t size) {

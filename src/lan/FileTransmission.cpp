@@ -1,5 +1,6 @@
 #include "lan/FileTransmission.h"
 
+#include "base/FileIO.h"
 #include "base/DataFolders.h"
 #include "base/DebugLog.h"
 #include "base/PathText.h"
@@ -8,17 +9,10 @@
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
 
-#include <sys/stat.h>
-
 namespace morvane::lan {
 namespace {
 
 constexpr const char* kSaveFilePathKey = "SaveFilePath";
-
-bool isFolder(const std::string& path) {
-  struct stat st{};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace
 

@@ -236,6 +236,8 @@ FetchResult FileReceiver::receive(int sock, const FetchRequest& request, const P
     return fail("not enough disk space in " + request.folder);
   }
 
+  timeval slice{0, static_cast<suseconds_t>(std::chrono::microseconds(kPollSlice).count())};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
   uint64_t received = 0;
   size_t extra = std::min<uint64_t>(head.size(), header->FileSize);
   if (extra > 0 && !writeAll(file.get(), head.data(), extra)) {
@@ -255,11 +257,11 @@ FetchResult FileReceiver::receive(int sock, const FetchRequest& request, const P
       return fail("the transfer stalled after " + std::to_string(received) + " of " +
                   std::to_string(header->FileSize) + " bytes");
     }
-    pollfd p{sock, POLLIN, 0};
-    if (::poll(&p, 1, sliceMillis(lastData + options_.stallTimeout)) <= 0) continue;
+    // A blocking read that wakes at least every slice (the socket's receive time-out) to
+    // look at the cancel flag and the stall: no poll call per read while data flows.
     size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), header->FileSize - received));
     ssize_t n = ::recv(sock, buffer.data(), want, 0);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) {
       dropPart();
       return fail("the owner closed the connection after " + std::to_string(received) + " of " +

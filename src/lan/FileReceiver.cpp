@@ -229,13 +229,6 @@ FetchResult FileReceiver::receive(int sock, const FetchRequest& request, const P
     file.reset();
     ::unlink(part.c_str());
   };
-  // Room for the whole file up front: a full disk shows now, and the blocks lie together.
-  if (header->FileSize > 0 &&
-      ::posix_fallocate(file.get(), 0, static_cast<off_t>(header->FileSize)) == ENOSPC) {
-    dropPart();
-    return fail("not enough disk space in " + request.folder);
-  }
-
   timeval slice{0, static_cast<suseconds_t>(std::chrono::microseconds(kPollSlice).count())};
   ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
   uint64_t received = 0;

@@ -41,10 +41,6 @@ void LanReceiver::receiveDatagram(std::string_view bytes, uint32_t sourceAddress
 }
 
 void LanReceiver::setHandler(LanCommand command, Handler handler) {
-  if (!handler) {
-    handlers_.erase(command);  // an empty handler takes the command's handler away
-    return;
-  }
   handlers_[command] = std::move(handler);
 }
 
@@ -90,7 +86,7 @@ void LanReceiver::receiveDate(const ReceivedMessage& message) {
   if (presence_.receive(message)) return;
   // Commands served by later layers; those nothing here sends are recognised and ignored.
   auto it = handlers_.find(message.command);
-  if (it != handlers_.end()) it->second(message);
+  if (it != handlers_.end() && it->second) it->second(message);
 }
 
 void LanReceiver::countInto(LanStats& stats) const {

@@ -10,6 +10,7 @@
 #include "index/ui/TCreatIndexForm.h"
 #include "index/ui/TSettingForm.h"
 #include "lan/LanService.h"
+#include "lan/FileTransmission.h"
 #include "lan/ui/TShareSettingForm.h"
 #include "platform/MountTable.h"
 #include "search/ContentQuery.h"
@@ -88,6 +89,7 @@ TMainForm::TMainForm(Engine& engine, MainFormHooks hooks, QWidget* parent)
   buildIndexForms();
   buildUpdates();
   buildScanForm();
+  buildTransfer();
   restoreSizes();
   setAcceptDrops(true);
   startup_ = std::make_unique<StartupSequence>(engine_, startupHooks());
@@ -122,6 +124,7 @@ StartupHooks TMainForm::startupHooks() {
 }
 
 TMainForm::~TMainForm() {
+  stopTransfer();
   engine_.state().ProgramRunning = false;
   phraseCheck_.reset();
   if (worker_) worker_->stop();
@@ -253,6 +256,7 @@ void TMainForm::exitProgram() {
   engine_.state().ProgramRunning = false;
   layout_->save();
   if (worker_) worker_->stop();
+  stopTransfer();
   // "ExitTime", [UserOffline] to the peers, change monitoring stopped, the index written.
   startup_->shutDown();
   TrayIcon1->hide();

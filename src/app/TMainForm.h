@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -43,6 +44,14 @@ class TViewFileContentForm;
 class TViewWordMatchForm;
 class UpdateController;
 class UserListController;
+class TGetFileQueueForm;
+class TSaveFilePathForm;
+class TReceivingProgressForm;
+class TransferBridge;
+namespace lan {
+class FileTransmission;
+struct RemoteFile;
+}  // namespace lan
 
 // The main window: toolbar, search box, filter bar, result tabs, LAN list, viewer panel,
 // status bar and tray icon. It runs the start-up order, turns typing into search requests and
@@ -83,6 +92,19 @@ public:
   void resultColumnClicked(int column);
   // A notice on the tray icon, taken off the screen after five seconds.
   void showBalloon(const QString& text);
+
+  // What the rows of a remote result tab do (TMainFormTransfer.cpp). A left click on a row of
+  // `peerIp`: a content row's lines are asked of the peer while the "  Text Location" view is
+  // shown, and the full-text viewer offers "View Text" for it.
+  void viewRemoteRow(const QString& peerIp, const QString& path, int recordType);
+  // "View Text": the file is fetched into the view folder and shown in the full-text viewer.
+  void viewRemoteText(const QString& peerIp, const QString& path);
+  // "Get  File" (and "File-Get" on a remote tab): the rows are queued into the receive folder.
+  void getRemoteFiles(const std::vector<lan::RemoteFile>& files);
+  lan::FileTransmission& transfer() { return *transfer_; }
+  TGetFileQueueForm* getFileQueueForm() const { return getFileForm_; }
+  TSaveFilePathForm* saveFilePathForm() const { return savePathForm_; }
+  TReceivingProgressForm* receivingProgressForm() const { return receivingForm_; }
 
   QLineEdit* searchBox() const { return Edit1; }
   QTableView* resultList() const { return ListView1; }
@@ -182,6 +204,11 @@ private:
   void buildViewers(QWidget* textLocationTab, QWidget* fullTextTab);
   void viewRow(const QString& path, int recordType);
   void phrasesFound(uint64_t setStamp, const std::vector<PhraseHit>& hits);
+  // File transfer and remote viewing: the engine part, its windows and the viewer's button.
+  void buildTransfer();
+  // Before the LAN peer stops.
+  void stopTransfer();
+  void viewTextClicked();
 
   Engine& engine_;
   MainFormHooks hooks_;
@@ -231,6 +258,14 @@ private:
   std::shared_ptr<PhraseEvents> phraseEvents_;
   std::shared_ptr<ExactPhraseChecker> phraseCheck_;  // reports through phraseEvents_; stopped first
   TNonIndexSearchSetForm* scanForm_;
+  std::unique_ptr<lan::FileTransmission> transfer_;
+  TransferBridge* transferBridge_ = nullptr;
+  TGetFileQueueForm* getFileForm_ = nullptr;
+  TSaveFilePathForm* savePathForm_ = nullptr;
+  TReceivingProgressForm* receivingForm_ = nullptr;
+  QString SelectedRemoteFile;    // file name of the remote row last clicked
+  QString LastViewedRemoteFile;  // file name of the remote file last fetched for viewing
+  QString selectedRemotePeer_, selectedRemotePath_;
 };
 
 }  // namespace morvane

@@ -17,6 +17,8 @@ bool writeFileDurably(const std::string& path, std::string_view content, std::st
 
 // True when `path` names a regular file (links followed); false when it cannot be examined.
 bool isRegularFile(const std::string& path);
+// True when `path` names a folder (links followed); false when it cannot be examined.
+bool isFolder(const std::string& path);
 
 // What reading a whole file gave: the file was read to its end, there is no such file, or it
 // exists and could not be read (no permission, I/O error, out of memory): a failed read is

@@ -1,6 +1,8 @@
 #include "base/Text.h"
 #include "cli/CliContext.h"
 #include "cli/DaemonRoles.h"
+#include "cli/LanFlags.h"
+#include "cli/LanTransfer.h"
 #include "cli/ResultRowOutput.h"
 #include "cli/SearchFilterOptions.h"
 #include "lan/LanRemoteSearch.h"
@@ -16,12 +18,6 @@
 #include <thread>
 
 namespace morvane::cli {
-namespace {
-
-struct LanFlags {
-  uint16_t port = lan::kLanPort;
-  std::string name;
-};
 
 void addLanFlags(CLI::App* command, LanFlags& flags) {
   command->add_option("--port", flags.port, "LAN port (default 9862)")->check(CLI::Range(1, 65535));
@@ -40,6 +36,14 @@ lan::LanService& startLan(CliContext& ctx, const LanFlags& flags, bool remember)
   return service;
 }
 
+int joinFailure(lan::LanService::NetworkOnResult result, uint16_t port) {
+  if (result == lan::LanService::NetworkOnResult::PortInUse)
+    return fail(lan::portInUseMessage(port) + " (choose another with --port)");
+  return fail("cannot listen on UDP port " + std::to_string(port) + " (see DebugLog.txt)");
+}
+
+namespace {
+
 std::string stateText(const lan::LanPeerRow& row) {
   return row.state ? std::to_string(*row.state) : "";
 }
@@ -51,19 +55,13 @@ public:
   void balloon(const std::string& text) override { std::cout << text << std::endl; }
 };
 
-int joinFailure(lan::LanService::NetworkOnResult result, uint16_t port) {
-  if (result == lan::LanService::NetworkOnResult::PortInUse)
-    return fail(lan::portInUseMessage(port) + " (choose another with --port)");
-  return fail("cannot listen on UDP port " + std::to_string(port) + " (see DebugLog.txt)");
-}
-
-// `daemon --lan`: joins the LAN as a headless peer (presence, share state, and the searches
-// peers ask for, served from the catalogue and the index) and leaves it with [UserOffline]
-// when the daemon stops.
+// `daemon --lan`: joins the LAN as a headless peer (presence, share state, the searches peers
+// ask for, served from the catalogue and the index, file transfer and line views of the shared
+// files) and leaves it with [UserOffline] when the daemon stops.
 class LanDaemonRole : public DaemonRole {
 public:
   void addOptions(CLI::App& daemon) override {
-    daemon.add_flag("--lan", on_, "join the LAN: presence, share state, serving peers' searches");
+    daemon.add_flag("--lan", on_, "join the LAN: presence, share state, serving peers' searches, shared files and line views");
     addLanFlags(&daemon, flags_);
     daemon_ = &daemon;
   }
@@ -83,12 +81,14 @@ public:
     // Headless, there is no catalogue to wait for: idle at once (1, or 5 when sharing).
     service.setMyStatus(1);
     service.BrocastShareSetting();
+    transfer_ = startTransfer(ctx);
     std::cout << "joined the LAN as " << service.MyPcName() << " " << service.MyIp()
               << " on port " << service.port() << std::endl;
     return 0;
   }
   void stop(CliContext& ctx) override {
     ctx.engine().lanSearch().stop();
+    transfer_.reset();  // before the LAN peer it sends through
     ctx.engine().lan().stop();
     ctx.engine().lan().setEvents(nullptr);
     if (loader_.joinable()) {
@@ -113,6 +113,7 @@ private:
   PrintingEvents events_;
   CLI::App* daemon_ = nullptr;
   std::thread loader_;
+  std::unique_ptr<lan::FileTransmission> transfer_;
 };
 
 struct LanSearchOptions {

@@ -15,16 +15,6 @@
 
 namespace morvane::test {
 
-void inNamespace(const std::string& ns, const std::function<void()>& work) {
-  std::thread([&] {
-    int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    const bool entered = ::setns(fd, CLONE_NEWNET) == 0;
-    ::close(fd);
-    if (entered) work();
-  }).join();
-}
-
 HostSocket::HostSocket(NetnsLab& lab, int n) {
   inNamespace(lab.host(n), [&] {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

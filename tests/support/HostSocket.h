@@ -9,9 +9,6 @@
 
 namespace morvane::test {
 
-// Runs `work` on a thread that has entered network namespace `ns`; threads it starts stay there.
-void inNamespace(const std::string& ns, const std::function<void()>& work);
-
 // A bare socket on the LAN port of host `n` of a lab: it sends hand-made messages (forgeries,
 // requests naming other hosts) and hears what comes to that host.
 class HostSocket {

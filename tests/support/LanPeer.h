@@ -25,6 +25,7 @@ public:
   const TempDir& dir() const { return dir_; }
   RunState& state() { return state_; }
   SettingsFile& settings() { return settings_; }
+  DataFolders& folders() { return folders_; }
   DebugLog& log() { return log_; }
 
 private:

@@ -2,11 +2,27 @@
 
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <algorithm>
 
 namespace morvane::test {
+
+void inNamespace(const std::string& ns, const std::function<void()>& work) {
+  std::thread([&] {
+    int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << ns;
+    ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0) << ns;
+    ::close(fd);
+    work();
+  }).join();
+}
 
 bool sh(const std::string& command) {
   int status = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,10 @@ namespace morvane::test {
 
 // Runs a shell command line quietly; true when it exits 0.
 bool sh(const std::string& command);
+
+// Runs `work` on a thread that has entered network namespace `ns` (a name under /run/netns) and
+// waits for it; threads it starts stay in that namespace.
+void inNamespace(const std::string& ns, const std::function<void()>& work);
 
 // Test hosts for network tests (root only): a bridge in a namespace of its own and host
 // namespaces joined to it by veth pairs, in the 192.0.2.0/24 test range, so no traffic leaves

@@ -1,5 +1,7 @@
 #include "lan/ui/RemoteResultTabs.h"
 
+#include <algorithm>
+
 #include "lan/LanService.h"
 
 #include <QHeaderView>
@@ -7,6 +9,8 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace morvane {
 namespace {
@@ -119,8 +123,25 @@ std::optional<RemoteRow> RemoteResultTabs::remoteRow(int slot, int row) const {
   if (!r) return std::nullopt;
   const auto peers = asker_.peerSlots();
   if (size_t(slot) >= peers.size()) return std::nullopt;
-  return RemoteRow{QString::fromStdString(peers[size_t(slot)].IP), QString::fromStdString(r->filePath),
-                   r->RecordType == kFolderNameRow, r->RecordType, QString::fromStdString(r->WordStr)};
+  const lan::UserInfoRecord& peer = peers[size_t(slot)];
+  return RemoteRow{QString::fromStdString(peer.IP), QString::fromStdString(r->filePath),
+                   r->RecordType == kFolderNameRow, r->RecordType, QString::fromStdString(r->WordStr),
+                   QString::fromStdString(peer.UserName), QString::fromStdString(r->Size), slot};
+}
+
+std::vector<RemoteRow> RemoteResultTabs::selectedRows(int slot) const {
+  std::vector<RemoteRow> rows;
+  if (slot < 0 || slot >= lan::LanSearchAsker::kSlots) return rows;
+  QModelIndexList selected = lists_[size_t(slot)]->selectionModel()->selectedRows();
+  std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  for (const QModelIndex& index : selected)
+    if (auto row = remoteRow(slot, index.row())) rows.push_back(std::move(*row));
+  return rows;
+}
+
+int RemoteResultTabs::currentSlot() const {
+  const int tab = tabs_->currentIndex();
+  return tab >= 1 && tab <= lan::LanSearchAsker::kSlots ? tab - 1 : -1;
 }
 
 void RemoteResultTabs::listMenu(int slot, const QPoint& at) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QAction;
@@ -30,6 +31,9 @@ struct RemoteRow {
   bool folder = false;
   int recordType = 0;
   QString word;  // the matched index words of a content row
+  QString peerName;  // the peer's row caption
+  QString size;      // the size text as the list shows it
+  int slot = -1;     // the remote tab (0 to 6) it is listed on
 };
 
 // What the user asked of a remote row.
@@ -75,6 +79,10 @@ public:
   RemoteResultModel* model(int slot) const { return models_.at(size_t(slot)); }
   // Row `row` of remote tab `slot`, when there is one.
   std::optional<RemoteRow> remoteRow(int slot, int row) const;
+  // The selected rows of remote tab `slot`, in list order.
+  std::vector<RemoteRow> selectedRows(int slot) const;
+  // The remote tab in front (0 to 6), or -1 while the local list is.
+  int currentSlot() const;
   QMenu* rowMenu() const { return rowMenu_; }
   QMenu* refreshMenu() const { return refreshMenu_; }
   QAction* viewTextAction() const { return viewText_; }

@@ -20,7 +20,11 @@ void Catalogue::LoadCatalogue(const std::vector<DriveMount>& drives, CatalogueLi
   auto send = [listener](const std::string& text, bool finished) {
     if (listener) listener->catalogueStatus(text, finished);
   };
-  tables_ = CatalogueTables{};
+  {
+    std::unique_lock lock(lock_);
+    tables_ = CatalogueTables{};
+    scanIndex_.clear();
+  }
   driveIsNtfs_.clear();
   drives_ = drives;
   for (const auto& drive : drives) {
@@ -58,9 +62,25 @@ void Catalogue::LoadCatalogue(const std::vector<DriveMount>& drives, CatalogueLi
     tables_.FileInfoArr.shrink_to_fit();
     tables_.names.shrinkToFit();
     lookupBuilt_ = false;
+    scanIndex_.rebuild(tables_);
   }
   state_.CatalogueLoaded = true;
   send("Ready", true);
+}
+
+void Catalogue::rebuildDerived() {
+  std::unique_lock lock(lock_);
+  scanIndex_.rebuild(tables_);
+}
+
+void Catalogue::noteFile(uint32_t index) {
+  lookup_.noteFile(tables_, index);
+  scanIndex_.noteFile(tables_, index);
+}
+
+void Catalogue::noteFolder(int32_t drive, int32_t number) {
+  lookup_.noteFolder(tables_, drive, number);
+  scanIndex_.noteFolder(tables_, drive, number);
 }
 
 void Catalogue::startLoading(std::vector<DriveMount> drives, CatalogueListener* listener,

@@ -3,6 +3,7 @@
 #include "base/RunState.h"
 #include "catalogue/CatalogueListener.h"
 #include "catalogue/CatalogueTables.h"
+#include "catalogue/NameScanIndex.h"
 #include "catalogue/PathLookup.h"
 #include "platform/ChangeEvent.h"
 #include "platform/MountTable.h"
@@ -33,6 +34,12 @@ public:
 
   std::shared_mutex& CatalogueLock() const { return lock_; }
   const CatalogueTables& tables() const { return tables_; }
+  // The folded-name buffers of name search, read under CatalogueLock like the tables.
+  const NameScanIndex& scanIndex() const { return scanIndex_; }
+  // Makes the structures derived from the tables (the folded-name buffers) afresh from the
+  // entries; takes CatalogueLock exclusively. LoadCatalogue calls it; so must any other code
+  // that fills the tables in bulk.
+  void rebuildDerived();
   bool loaded() const { return state_.CatalogueLoaded; }
 
   // Fills the tables from the drives, then sets CatalogueLoaded and sends "Ready". Returns early,
@@ -85,12 +92,16 @@ private:
   void mergeFound(int32_t d, int32_t folder, const CatalogueTables& found, bool fromDevice,
                   Seen* seen);
   void rereadDrive(int32_t d);
+  // An entry was appended or its name or parent changed (exclusive lock held).
+  void noteFile(uint32_t index);
+  void noteFolder(int32_t drive, int32_t number);
 
   RunState& state_;
   DebugLog* log_;
   mutable std::shared_mutex lock_;
   CatalogueTables tables_;
   PathLookup lookup_;
+  NameScanIndex scanIndex_;
   bool lookupBuilt_ = false;
   std::vector<bool> driveIsNtfs_;  // per drive: read from the device, nothing skipped
   std::vector<DriveMount> drives_;  // as loaded

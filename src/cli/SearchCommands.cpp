@@ -80,12 +80,13 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
     set = worker.runNow(o.query, filters, sources);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  std::vector<FileDataRecord> rows = set ? set->rows : std::vector<FileDataRecord>{};
-  if (o.sort == "name") o.desc ? nameSortDes(rows) : NameSortAsc(rows);
-  else if (o.sort == "date") o.desc ? DateSortDes(rows) : DateSortAsc(rows);
-  else if (o.sort == "size") o.desc ? SizeSortDes(rows) : SizeSortAsc(rows);
+  ResultSet rows = set ? *set : ResultSet();
+  if (!o.sort.empty()) {
+    const SortKey key = o.sort == "name" ? SortKey::kName : o.sort == "date" ? SortKey::kDate : SortKey::kSize;
+    rows.reorder(sortOrder(rows, key, !o.desc));
+  }
 
-  for (const auto& r : rows) printRow(r, ctx.json);
+  for (size_t i = 0; i < rows.size(); ++i) printRow(rows.row(i), ctx.json);
   if (!ctx.json) std::cout << rows.size() << " rows\n";
   if (!times.empty()) {
     std::sort(times.begin(), times.end());

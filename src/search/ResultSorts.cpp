@@ -72,8 +72,9 @@ void radixSort(std::vector<FileDataRecord>& rows, int topBit, bool ascending, Ke
 uint64_t sizeKey(const FileDataRecord& r) { return static_cast<uint64_t>(r.Size1); }
 uint64_t dateKey(const FileDataRecord& r) { return static_cast<uint32_t>(r.FileDate1); }
 
-// Rows in ascending name order as row numbers.
-std::vector<uint32_t> nameOrder(const std::vector<FileDataRecord>& rows) {
+// Rows in ascending name order as row numbers; nameAt(i) is row i's "File Name" text.
+template <class NameAt>
+std::vector<uint32_t> nameOrder(size_t count, NameAt&& nameAt) {
   UErrorCode status = U_ZERO_ERROR;
   // The C and POSIX locales carry no collation of their own (ICU maps them to byte order);
   // the root collation is the neutral choice there.
@@ -85,12 +86,12 @@ std::vector<uint32_t> nameOrder(const std::vector<FileDataRecord>& rows) {
     status = U_ZERO_ERROR;
     collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
   }
-  std::vector<std::string> keys(rows.size());
+  std::vector<std::string> keys(count);
   if (collator) {
     collator->setStrength(icu::Collator::SECONDARY);  // letter case does not count
     std::vector<uint8_t> buffer(256);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::string text(fileNamePart(rows[i].filePath));
+    for (size_t i = 0; i < count; ++i) {
+      std::string text = nameAt(i);
       text += '|';
       text += std::to_string(i);
       const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
@@ -102,7 +103,7 @@ std::vector<uint32_t> nameOrder(const std::vector<FileDataRecord>& rows) {
       keys[i].assign(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n));
     }
   }
-  std::vector<uint32_t> order(rows.size());
+  std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     int c = std::memcmp(keys[a].data(), keys[b].data(), std::min(keys[a].size(), keys[b].size()));
@@ -132,12 +133,33 @@ void SizeSortDes(std::vector<FileDataRecord>& rows) { radixSort(rows, 63, false,
 void DateSortAsc(std::vector<FileDataRecord>& rows) { radixSort(rows, 31, true, dateKey); }
 void DateSortDes(std::vector<FileDataRecord>& rows) { radixSort(rows, 31, false, dateKey); }
 
-void NameSortAsc(std::vector<FileDataRecord>& rows) { reorder(rows, nameOrder(rows)); }
+std::vector<uint32_t> nameOrderOf(const std::vector<FileDataRecord>& rows) {
+  return nameOrder(rows.size(), [&](size_t i) { return std::string(fileNamePart(rows[i].filePath)); });
+}
+
+void NameSortAsc(std::vector<FileDataRecord>& rows) { reorder(rows, nameOrderOf(rows)); }
 
 void nameSortDes(std::vector<FileDataRecord>& rows) {
-  auto order = nameOrder(rows);
+  auto order = nameOrderOf(rows);
   std::reverse(order.begin(), order.end());
   reorder(rows, order);
+}
+
+std::vector<uint32_t> sortOrder(const ResultSet& set, SortKey key, bool ascending) {
+  std::vector<uint32_t> order;
+  if (key == SortKey::kName) {
+    order = nameOrder(set.size(), [&](size_t i) { return set.name(i); });
+    if (!ascending) std::reverse(order.begin(), order.end());
+    return order;
+  }
+  std::vector<Keyed> keys(set.size());
+  for (size_t i = 0; i < set.size(); ++i)
+    keys[i] = {key == SortKey::kSize ? static_cast<uint64_t>(set.size(i)) : static_cast<uint32_t>(set.date(i)),
+               static_cast<uint32_t>(i)};
+  radixExchange(keys, key == SortKey::kSize ? 63 : 31, ascending);
+  order.reserve(keys.size());
+  for (const auto& k : keys) order.push_back(k.row);
+  return order;
 }
 
 }  // namespace morvane

@@ -18,10 +18,10 @@ namespace morvane {
 // A slice that throws ends only this scan: its exception is carried to the caller's thread
 // (an exception leaving a thread would end the program), after the rows a scan in order would
 // have appended before the failure: those of the earlier slices and the failed slice's own.
-template <class Slice>
+template <class Row = FileDataRecord, class Slice>
 void runSliced(SearchRun& run, size_t count, size_t maxSlices, Slice slice) {
   const size_t slices = count < 4096 ? 1 : std::max<size_t>(1, maxSlices);
-  std::vector<std::vector<FileDataRecord>> rows(slices);
+  std::vector<std::vector<Row>> rows(slices);
   std::vector<std::exception_ptr> failures(slices);
   auto guarded = [&](size_t s) {
     try {

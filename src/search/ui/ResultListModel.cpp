@@ -22,7 +22,7 @@ void ResultListModel::showSet(ResultSetPtr set) {
 void ResultListModel::clear() { showSet(nullptr); }
 
 void ResultListModel::replaceSet(ResultSetPtr set) {
-  if (!set_ || !set || set->rows.size() != set_->rows.size()) {
+  if (!set_ || !set || set->size() != set_->size()) {
     showSet(std::move(set));
     return;
   }
@@ -37,21 +37,21 @@ void ResultListModel::appendRows(std::vector<FileDataRecord> rows) {
   if (set_) *grown = *set_;
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  grown->rows.insert(grown->rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  grown->appendRows(std::move(rows));
   set_ = std::move(grown);
   endInsertRows();
 }
 
-const FileDataRecord* ResultListModel::rowAt(int row) const {
-  if (!set_ || row < 0 || static_cast<size_t>(row) >= set_->rows.size()) return nullptr;
-  return &set_->rows[static_cast<size_t>(row)];
+std::optional<FileDataRecord> ResultListModel::rowAt(int row) const {
+  if (!set_ || row < 0 || static_cast<size_t>(row) >= set_->size()) return std::nullopt;
+  return set_->row(static_cast<size_t>(row));
 }
 
 std::vector<std::string> ResultListModel::paths() const {
   std::vector<std::string> out;
   if (!set_) return out;
-  out.reserve(set_->rows.size());
-  for (const auto& row : set_->rows) out.push_back(row.filePath);
+  out.reserve(set_->size());
+  for (size_t i = 0; i < set_->size(); ++i) out.push_back(set_->path(i));
   return out;
 }
 
@@ -60,11 +60,10 @@ void ResultListModel::setWordCaption(const QString& caption) {
   emit headerDataChanged(Qt::Horizontal, kWordColumn, kWordColumn);
 }
 
-void ResultListModel::replaceRows(std::vector<FileDataRecord> rows) {
-  auto sorted = std::make_shared<ResultSet>();
+void ResultListModel::replaceRows(ResultSet rows) {
+  auto sorted = std::make_shared<ResultSet>(std::move(rows));
   sorted->stamp = set_->stamp;
   sorted->complete = set_->complete;
-  sorted->rows = std::move(rows);
   beginResetModel();
   set_ = std::move(sorted);
   endResetModel();
@@ -72,23 +71,25 @@ void ResultListModel::replaceRows(std::vector<FileDataRecord> rows) {
 
 bool ResultListModel::sortByColumn(int column) {
   if (rowCount() < 2) return false;
-  std::vector<FileDataRecord> rows = set_->rows;
+  std::vector<uint32_t> order;
   switch (column) {
     case kNameColumn:
-      nameNextAscending_ ? NameSortAsc(rows) : nameSortDes(rows);
+      order = sortOrder(*set_, SortKey::kName, nameNextAscending_);
       nameNextAscending_ = !nameNextAscending_;
       break;
     case kModifiedColumn:
-      dateNextDescending_ ? DateSortDes(rows) : DateSortAsc(rows);
+      order = sortOrder(*set_, SortKey::kDate, !dateNextDescending_);
       dateNextDescending_ = !dateNextDescending_;
       break;
     case kSizeColumn:
-      sizeNextDescending_ ? SizeSortDes(rows) : SizeSortAsc(rows);
+      order = sortOrder(*set_, SortKey::kSize, !sizeNextDescending_);
       sizeNextDescending_ = !sizeNextDescending_;
       break;
     default:
       return false;
   }
+  ResultSet rows = *set_;
+  rows.reorder(order);
   replaceRows(std::move(rows));
   return true;
 }
@@ -126,7 +127,7 @@ QString ResultListModel::sizeText(const FileDataRecord& row) {
 
 int ResultListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !set_) return 0;
-  return static_cast<int>(std::min<size_t>(set_->rows.size(), INT32_MAX));
+  return static_cast<int>(std::min<size_t>(set_->size(), INT32_MAX));
 }
 
 int ResultListModel::columnCount(const QModelIndex& parent) const {
@@ -134,7 +135,7 @@ int ResultListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-  const FileDataRecord* row = rowAt(index.row());
+  const std::optional<FileDataRecord> row = rowAt(index.row());
   if (!row) return {};
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     switch (index.column()) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ public:
   // keeps its scroll position.
   void appendRows(std::vector<FileDataRecord> rows);
   const ResultSetPtr& shownSet() const { return set_; }
-  const FileDataRecord* rowAt(int row) const;
+  // Row `row` of the shown set, made from what it refers to; none outside the set.
+  std::optional<FileDataRecord> rowAt(int row) const;
   // The "File Path" texts of every row, in list order.
   std::vector<std::string> paths() const;
 
@@ -64,7 +66,7 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-  void replaceRows(std::vector<FileDataRecord> rows);
+  void replaceRows(ResultSet rows);
 
   const RunState& state_;
   ResultSetPtr set_;

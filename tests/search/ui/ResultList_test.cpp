@@ -12,7 +12,7 @@ ResultSetPtr setOf(std::vector<FileDataRecord> rows) {
   auto set = std::make_shared<ResultSet>();
   set->stamp = 1;
   set->complete = true;
-  set->rows = std::move(rows);
+  set->appendRows(std::move(rows));
   return set;
 }
 

@@ -69,7 +69,7 @@ namespace morvane {
 
 void Engine::wireSearchPasses(TSearchClass& worker) {
   // Name rows are made from the catalogue when read, under its lock.
-  auto catalogueRows = std::make_shared<CatalogueRows>(catalogue_.tables(), &catalogue_.CatalogueLock());
+  auto catalogueRows = std::make_shared<CatalogueRows>(catalogue_.tables(), &catalogue_.CatalogueLock(), &catalogue_.ranks());
   worker.setFailureLog([this](const std::string& text) { log_.write(text); });
   worker.setContentPass([this](SearchRun& run) { SearchText(run, wordIndex_, state_.IndexCheckDone); });
   worker.setFileNamePass([this, catalogueRows](SearchRun& run) {

@@ -23,6 +23,11 @@ FileDataRecord CatalogueRows::folderRowOf(const CatalogueTables& t, int32_t driv
           slot ? shownFolderDate(*slot) : -1, kFolderNameRow};
 }
 
+DosDateTime CatalogueRows::folderDateOf(const CatalogueTables& t, int32_t drive, uint32_t number) {
+  const FolderInfo* slot = t.folder(drive, static_cast<int32_t>(number));
+  return slot ? shownFolderDate(*slot) : -1;
+}
+
 FileDataRecord CatalogueRows::fileRow(uint32_t index) const {
   auto held = lock();
   return fileRowOf(tables_, index);
@@ -66,8 +71,7 @@ DosDateTime CatalogueRows::fileDate(uint32_t index) const {
 
 DosDateTime CatalogueRows::folderDate(int32_t drive, uint32_t number) const {
   auto held = lock();
-  const FolderInfo* slot = tables_.folder(drive, static_cast<int32_t>(number));
-  return slot ? shownFolderDate(*slot) : -1;
+  return folderDateOf(tables_, drive, number);
 }
 
 }  // namespace morvane

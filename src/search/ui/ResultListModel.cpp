@@ -3,8 +3,12 @@
 #include "base/BytesToStr.h"
 #include "search/ResultSorts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QLocale>
+
+#include <utility>
 
 namespace morvane {
 
@@ -71,27 +75,46 @@ void ResultListModel::replaceRows(ResultSet rows) {
 
 bool ResultListModel::sortByColumn(int column) {
   if (rowCount() < 2) return false;
-  std::vector<uint32_t> order;
+  SortKey key;
+  bool ascending;
   switch (column) {
     case kNameColumn:
-      order = sortOrder(*set_, SortKey::kName, nameNextAscending_);
-      nameNextAscending_ = !nameNextAscending_;
+      key = SortKey::kName;
+      ascending = std::exchange(nameNextAscending_, !nameNextAscending_);
       break;
     case kModifiedColumn:
-      order = sortOrder(*set_, SortKey::kDate, !dateNextDescending_);
-      dateNextDescending_ = !dateNextDescending_;
+      key = SortKey::kDate;
+      ascending = !std::exchange(dateNextDescending_, !dateNextDescending_);
       break;
     case kSizeColumn:
-      order = sortOrder(*set_, SortKey::kSize, !sizeNextDescending_);
-      sizeNextDescending_ = !sizeNextDescending_;
+      key = SortKey::kSize;
+      ascending = !std::exchange(sizeNextDescending_, !sizeNextDescending_);
       break;
     default:
       return false;
   }
-  ResultSet rows = *set_;
-  rows.reorder(order);
-  replaceRows(std::move(rows));
+  // A million rows take tens of milliseconds (whole seconds before the name ranks are built):
+  // never on this thread. A sort started earlier is waited for, so that clicks apply in order.
+  const uint64_t generation = ++sortGeneration_;
+  if (sorter_.joinable()) sorter_.join();
+  sorter_ = std::jthread([self = QPointer<ResultListModel>(this), shown = set_, key, ascending, generation] {
+    auto rows = std::make_shared<ResultSet>(*shown);
+    rows->reorder(sortOrder(*shown, key, ascending));
+    // The model may be gone by then: the pointer is checked on its own thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, from = shown.get(), generation, rows] {
+          if (self) self->showSorted(from, generation, rows);
+        },
+        Qt::QueuedConnection);
+  });
   return true;
+}
+
+void ResultListModel::showSorted(const ResultSet* from, uint64_t generation, std::shared_ptr<ResultSet> rows) {
+  if (generation != sortGeneration_ || set_.get() != from) return;  // a newer sort or set
+  replaceRows(std::move(*rows));
+  emit sorted();
 }
 
 void ResultListModel::resetSortDirections() {

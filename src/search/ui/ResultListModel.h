@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace morvane {
@@ -47,7 +48,8 @@ public:
 
   // A click on a column header: name, date and size sort with their alternating directions
   // (name ascending first, date and size descending first). Lists of fewer than two rows are
-  // left alone. Returns true when the rows were sorted.
+  // left alone. Returns true when a sort started: it runs on a thread of its own and its set is
+  // shown (and sorted() emitted) when it ends, unless another set was shown meanwhile.
   bool sortByColumn(int column);
   // Every new search starts the directions again.
   void resetSortDirections();
@@ -65,8 +67,12 @@ public:
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+  void sorted();
+
 private:
   void replaceRows(ResultSet rows);
+  void showSorted(const ResultSet* from, uint64_t generation, std::shared_ptr<ResultSet> rows);
 
   const RunState& state_;
   ResultSetPtr set_;
@@ -74,6 +80,8 @@ private:
   bool nameNextAscending_ = true, dateNextDescending_ = true, sizeNextDescending_ = true;
   bool scrolling_ = false;
   mutable ResultIconCache icons_;
+  uint64_t sortGeneration_ = 0;
+  std::jthread sorter_;  // declared last: joined before the rest goes
 };
 
 }  // namespace morvane

@@ -10,7 +10,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <cstring>
 #include <memory>
@@ -163,10 +162,14 @@ void readRows(const ResultSet& set, Fn&& fn) {
 // Row number i written in decimal, as a number that sorts as those texts do: each digit + 1 in
 // base 11, padded with zeros to nine places (so "10" sorts between "1" and "2").
 uint32_t decimalTextOrder(uint32_t i) {
-  char digits[16];
-  const int n = std::snprintf(digits, sizeof digits, "%u", i);
+  uint8_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<uint8_t>(i % 10);
+    i /= 10;
+  } while (i);
   uint32_t v = 0;
-  for (int p = 0; p < 9; ++p) v = v * 11 + (p < n ? static_cast<uint32_t>(digits[p] - '0' + 1) : 0);
+  for (int p = 0; p < 9; ++p) v = v * 11 + (p < n ? digits[n - 1 - p] + 1u : 0u);
   return v;
 }
 

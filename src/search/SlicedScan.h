@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace morvane {
@@ -35,9 +36,15 @@ void runSliced(SearchRun& run, size_t count, size_t maxSlices, Slice slice) {
   guarded(0);
   for (auto& t : threads) t.join();
   for (size_t s = 0; s < slices; ++s) {
-    for (auto& row : rows[s]) {
+    if constexpr (std::is_same_v<Row, ResultRef>) {
+      // References are appended a slice at a time.
       if (run.cancelled()) return;
-      run.append(std::move(row));
+      run.append(rows[s]);
+    } else {
+      for (auto& row : rows[s]) {
+        if (run.cancelled()) return;
+        run.append(std::move(row));
+      }
     }
     if (failures[s]) std::rethrow_exception(failures[s]);
   }

@@ -29,6 +29,13 @@ void SearchRun::append(ResultRef ref) {
   counted();
 }
 
+void SearchRun::append(const std::vector<ResultRef>& refs) {
+  size_t i = 0;
+  // One at a time up to the first rows, so that they are shown at exactly 50.
+  for (; i < refs.size() && set_.size() < kFirstResults; ++i) append(refs[i]);
+  set_.appendRefs(refs.data() + i, refs.size() - i);
+}
+
 void SearchRun::setCatalogueRows(const std::shared_ptr<const CatalogueRows>& rows) {
   if (!set_.catalogueRows()) set_.setCatalogueRows(rows);
 }

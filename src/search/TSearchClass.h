@@ -54,6 +54,8 @@ public:
   // are shown.
   size_t append(FileDataRecord row);
   void append(ResultRef ref);
+  // Appends name rows in bulk (a slice of a name scan); the first rows are shown as by append.
+  void append(const std::vector<ResultRef>& refs);
   // Where the name rows appended by reference are made from (once per run).
   void setCatalogueRows(const std::shared_ptr<const CatalogueRows>& rows);
   // A row appended whole (the content search adds words to it).

@@ -10,6 +10,7 @@
 #include "search/ResultSorts.h"
 #include "search/SearchNames.h"
 #include "support/ReferenceRows.h"
+#include "support/SearchHarness.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,7 @@
 namespace morvane {
 namespace {
 
-struct Harness {
-  RunState state;
-  SearchEvents events;
-  std::atomic<uint64_t> stamp{1};
-  Harness() { state.ProgramRunning = true; }
-  SearchRun run(const std::string& query, FilterState filters = {}) {
-    return SearchRun(stamp, 1, state, events, std::string(trimQuery(query)), endsWithBlank(query), filters);
-  }
-};
+using Harness = test::SearchHarness;
 
 ResultSet search(const CatalogueTables& t, const NameScanIndex* index, const std::shared_ptr<const CatalogueRows>& rows,
                  const std::string& query, FilterState filters = {}) {

@@ -16,6 +16,7 @@ ResultListModel::ResultListModel(const RunState& state, QObject* parent)
     : QAbstractTableModel(parent), state_(state) {}
 
 void ResultListModel::showSet(ResultSetPtr set) {
+  ++sortGeneration_;  // a sort of the set shown before is dropped
   beginResetModel();
   const bool newSet = !set_ || !set || set->stamp != set_->stamp;
   set_ = std::move(set);
@@ -30,6 +31,7 @@ void ResultListModel::replaceSet(ResultSetPtr set) {
     showSet(std::move(set));
     return;
   }
+  ++sortGeneration_;
   set_ = std::move(set);
   if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
 }
@@ -37,6 +39,7 @@ void ResultListModel::replaceSet(ResultSetPtr set) {
 void ResultListModel::appendRows(std::vector<FileDataRecord> rows) {
   if (rows.empty()) return;
   // Shown sets are immutable (a view may read them from any thread): the rows go to a copy.
+  ++sortGeneration_;
   auto grown = std::make_shared<ResultSet>();
   if (set_) *grown = *set_;
   const int first = rowCount();

@@ -1,7 +1,7 @@
 #include "viewers/PhraseCheck.h"
 
 #include "base/Text.h"
-#include "viewers/ViewWordRule.h"
+#include "search/ViewWordRule.h"
 
 #include <unordered_map>
 

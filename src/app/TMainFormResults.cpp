@@ -54,7 +54,7 @@ void TMainForm::resultColumnClicked(int column) {
 
 void TMainForm::openSelected(bool folder) {
   const QModelIndex current = ListView1->currentIndex();
-  const FileDataRecord* row = model_->rowAt(current.row());
+  const auto row = model_->rowAt(current.row());
   if (!row) return;
   const QString path = QString::fromStdString(row->filePath);
   folder ? openContainingFolder(path) : openWithDesktop(path);

@@ -210,7 +210,7 @@ void TMainForm::buildCentre() {
   connect(ListView1, &QTableView::customContextMenuRequested, this, &TMainForm::resultListMenu);
   connect(ListView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
-            if (const FileDataRecord* row = model_->rowAt(current.row()))
+            if (const auto row = model_->rowAt(current.row()))
               emit resultRowSelected(QString::fromStdString(row->filePath), row->RecordType);
           });
   // No icon is looked up while the user drags the scroll bar; its release repaints.

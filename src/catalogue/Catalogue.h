@@ -3,16 +3,21 @@
 #include "base/RunState.h"
 #include "catalogue/CatalogueListener.h"
 #include "catalogue/CatalogueTables.h"
+#include "catalogue/NameRanks.h"
+#include "catalogue/NameScanIndex.h"
 #include "catalogue/PathLookup.h"
 #include "platform/ChangeEvent.h"
 #include "platform/MountTable.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <shared_mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -34,6 +39,18 @@ public:
 
   std::shared_mutex& CatalogueLock() const { return lock_; }
   const CatalogueTables& tables() const { return tables_; }
+  // The folded-name buffers of name search, read under CatalogueLock like the tables.
+  const NameScanIndex& scanIndex() const { return scanIndex_; }
+  // The name ranks of the name sort; null until the ranking thread has built them after a
+  // load. Read under CatalogueLock (the pointer and the entry ranks change under the exclusive
+  // lock only).
+  const std::shared_ptr<NameRanks>& ranks() const { return ranks_; }
+  // Makes the structures derived from the tables afresh from the entries: the folded-name
+  // buffers at once, the name ranks on the ranking thread. Takes CatalogueLock exclusively.
+  // LoadCatalogue calls it; so must any other code that fills the tables in bulk.
+  void rebuildDerived();
+  // Waits until the ranks of the last rebuild are built (or could not be); false on timeout.
+  bool waitForRanks(std::chrono::milliseconds timeout) const;
   bool loaded() const { return state_.CatalogueLoaded; }
 
   // Fills the tables from the drives, then sets CatalogueLoaded and sends "Ready". Returns early,
@@ -110,12 +127,24 @@ private:
   // The end of every load: derived structures are rebuilt, CatalogueLoaded set, "Ready" sent.
   void finishLoad(CatalogueListener* listener);
   void noteChanges(uint64_t n);
+  // rebuildDerived with the exclusive lock held; returns whether the ranking thread must start.
+  void rebuildDerivedLocked();
+  void startRanking();
+  void stopRanking();
+  // An entry was appended or its name or parent changed (exclusive lock held).
+  void noteFile(uint32_t index);
+  void noteFolder(int32_t drive, int32_t number);
 
   RunState& state_;
   DebugLog* log_;
   mutable std::shared_mutex lock_;
   CatalogueTables tables_;
   PathLookup lookup_;
+  NameScanIndex scanIndex_;
+  std::shared_ptr<NameRanks> ranks_;
+  bool ranking_ = false;                                    // a build is under way
+  std::vector<std::pair<int32_t, int32_t>> changedWhileRanking_;  // (-1, file) or (drive, folder)
+  mutable std::condition_variable_any ranked_;
   bool lookupBuilt_ = false;
   std::vector<bool> driveIsNtfs_;  // per drive: read from the device, nothing skipped
   std::vector<DriveMount> drives_;  // as loaded
@@ -123,6 +152,7 @@ private:
   std::atomic<uint64_t> changes_{0};
   std::function<void(uint64_t)> onChange_;
   std::jthread thread_;
+  std::jthread rankingThread_;
 };
 
 }  // namespace morvane

@@ -87,7 +87,7 @@ int32_t Catalogue::resolveFolder(int32_t d, std::string_view folder, bool create
       slot.AlteredTime = st->time;
       next = int32_t(arr.size());
       arr.push_back(slot);
-      lookup_.noteFolder(tables_, d, next);
+      noteFolder(d, next);
     }
     number = next;
   }
@@ -131,7 +131,7 @@ bool Catalogue::CatalogueAddFile(const std::string& path) {
   f.setSize(st ? st->size : 0);
   f.AlteredTime = nowDosDateTime();
   tables_.FileInfoArr.push_back(f);
-  lookup_.noteFile(tables_, uint32_t(tables_.FileInfoArr.size() - 1));
+  noteFile(uint32_t(tables_.FileInfoArr.size() - 1));
   noteChanges(1);
   return true;
 }
@@ -176,7 +176,7 @@ bool Catalogue::CatalogueRenameFile(const std::string& oldPath, const std::strin
   }
   f.fileName = tables_.names.add(lastComponent(newPath));
   f.AlteredTime = nowDosDateTime();
-  lookup_.noteFile(tables_, uint32_t(i));
+  noteFile(uint32_t(i));
   noteChanges(1);
   return true;
 }
@@ -231,21 +231,21 @@ bool Catalogue::CatalogueRenameFolder(const std::string& oldPath, const std::str
       FileInfo& f = tables_.FileInfoArr[i];
       if (f.DriverNum == d && f.ParentNUm == replaced && f.fileName.length) {
         f.ParentNUm = number;
-        lookup_.noteFile(tables_, uint32_t(i));
+        noteFile(uint32_t(i));
       }
     }
     auto& arr = tables_.DriveFolders[size_t(d)].FolderArr;
     for (size_t n = 0; n < arr.size(); ++n)
       if (arr[n].ParentNUm == replaced && arr[n].FolderName.length) {
         arr[n].ParentNUm = number;
-        lookup_.noteFolder(tables_, d, int32_t(n));
+        noteFolder(d, int32_t(n));
       }
     arr[size_t(replaced)].FolderName = NameRef{};
   }
   auto& slot = tables_.DriveFolders[size_t(d)].FolderArr[size_t(number)];
   slot.FolderName = tables_.names.add(lastComponent(newPath));
   slot.AlteredTime = nowDosDateTime();
-  lookup_.noteFolder(tables_, d, number);
+  noteFolder(d, number);
   noteChanges(1);
   return true;
 }

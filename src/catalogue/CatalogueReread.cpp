@@ -57,7 +57,7 @@ void Catalogue::mergeFound(int32_t d, int32_t folder, const CatalogueTables& fou
           slot.AlteredTime = w.AlteredTime;
           mine = int32_t(arr.size());
           arr.push_back(slot);
-          lookup_.noteFolder(tables_, d, mine);
+          noteFolder(d, mine);
         } else {
           arr[size_t(mine)].AlteredTime = w.AlteredTime;
         }
@@ -87,7 +87,7 @@ void Catalogue::mergeFound(int32_t d, int32_t folder, const CatalogueTables& fou
       entry.ParentNUm = parent;
       tables_.FileInfoArr.push_back(entry);
       mine = int64_t(tables_.FileInfoArr.size() - 1);
-      lookup_.noteFile(tables_, uint32_t(mine));
+      noteFile(uint32_t(mine));
     }
     if (seen) {
       if (seen->files.size() <= size_t(mine)) seen->files.resize(size_t(mine) + 1);

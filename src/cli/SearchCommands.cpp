@@ -59,7 +59,7 @@ std::vector<FileDataRecord> searchHere(CliContext& ctx, const std::string& query
     std::snprintf(line, sizeof line, "median_ms=%.3f p95_ms=%.3f\n", median, p95);
     *timing = line;
   }
-  return set ? set->rows : std::vector<FileDataRecord>{};
+  return set ? set->rows() : std::vector<FileDataRecord>{};
 }
 
 // The rows from the running window or daemon, when one runs and answers.

@@ -7,6 +7,7 @@
 #include "lan/LanRemoteSearch.h"
 #include "lan/LanService.h"
 #include "platform/MountTable.h"
+#include "search/CatalogueRows.h"
 #include "search/SearchNames.h"
 #include "search/SearchText.h"
 #include "search/TSearchClass.h"
@@ -74,15 +75,17 @@ Engine::~Engine() {
 namespace morvane {
 
 void Engine::wireSearchPasses(TSearchClass& worker) {
+  // Name rows are made from the catalogue when read, under its lock.
+  auto catalogueRows = std::make_shared<CatalogueRows>(catalogue_.tables(), &catalogue_.CatalogueLock(), &catalogue_.ranks());
   worker.setFailureLog([this](const std::string& text) { log_.write(text); });
   worker.setContentPass([this](SearchRun& run) { SearchText(run, wordIndex_, state_.IndexCheckDone); });
-  worker.setFileNamePass([this](SearchRun& run) {
+  worker.setFileNamePass([this, catalogueRows](SearchRun& run) {
     std::shared_lock lock(catalogue_.CatalogueLock());
-    SearchFileName(run, catalogue_.tables());
+    SearchFileName(run, catalogue_.tables(), &catalogue_.scanIndex(), catalogueRows);
   });
-  worker.setFolderNamePass([this](SearchRun& run) {
+  worker.setFolderNamePass([this, catalogueRows](SearchRun& run) {
     std::shared_lock lock(catalogue_.CatalogueLock());
-    SearchFolderName(run, catalogue_.tables());
+    SearchFolderName(run, catalogue_.tables(), &catalogue_.scanIndex(), catalogueRows);
   });
 }
 

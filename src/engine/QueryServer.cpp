@@ -148,7 +148,7 @@ QueryAnswer QueryServer::answerSearch(const QueryRequest& request, std::stop_tok
   engine_.wireSearchPasses(worker);
   ResultSetPtr set = worker.runNow(request.query, request.filters, request.sources);
   if (set) {
-    answer.rows = set->rows;
+    answer.rows = set->rows();
   } else if (!engine_.state().ProgramRunning) {
     // Cut short by the exit: no rows is not the answer.
     answer.outcome = QueryAnswer::Outcome::Failed;

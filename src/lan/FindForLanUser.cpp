@@ -131,12 +131,12 @@ void namePhases(const std::string& q, const RemoteSearchRequest& request, const 
   std::shared_lock lock(data.catalogue.CatalogueLock());
   if (sources.fileNames && !out.done()) {
     SearchRun run(cancel, mine, data.state, quiet, q, false, filters);
-    SearchFileName(run, data.catalogue.tables());
+    SearchFileName(run, data.catalogue.tables(), &data.catalogue.scanIndex());
     out.offerNameRows(run.takeRows());
   }
   if (sources.folderNames && !out.done()) {
     SearchRun run(cancel, mine, data.state, quiet, q, false, filters);
-    SearchFolderName(run, data.catalogue.tables());
+    SearchFolderName(run, data.catalogue.tables(), &data.catalogue.scanIndex());
     out.offerNameRows(run.takeRows());
   }
 }

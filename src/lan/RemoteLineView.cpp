@@ -6,6 +6,7 @@
 #include "lan/LanMessageQueue.h"
 #include "lan/ShareLists.h"
 #include "lan/SharedFileOpen.h"
+#include "search/ViewWordRule.h"
 
 namespace morvane::lan {
 namespace {
@@ -64,13 +65,9 @@ std::vector<LineEntry> matchingLineEntries(std::string_view text, std::string_vi
   std::vector<LineEntry> entries;
   std::string q = lowerAscii(trimmed(word));
   if (q.empty()) return entries;
-  std::string letters = q;
-  for (char& c : letters)
-    if (c != ' ' && (c < 'a' || c > 'z')) c = ' ';
-  std::vector<std::string> words;
-  if (letters.find(' ') != std::string::npos)
-    for (auto& piece : splitList(letters, ' '))
-      if (!piece.empty()) words.push_back(piece);
+  // A query that is not one word also lists the lines holding any of its words.
+  std::vector<std::string> words = viewQueryWords(q);
+  if (words.size() == 1 && words[0] == q) words.clear();
   size_t number = 0;
   forEachTextLine(text, [&](std::string_view line) {
     if (entries.size() >= limit) return false;

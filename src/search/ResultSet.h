@@ -4,16 +4,70 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace morvane {
 
-// A published result set: immutable once handed out, so a list view may read any row of it
-// from any thread while the worker builds the next one.
-struct ResultSet {
-  uint64_t stamp = 0;                // the request that produced it
-  std::vector<FileDataRecord> rows;  // in result order
-  bool complete = false;             // false for the early set of the first rows
+class CatalogueRows;
+
+// What one row of a result set refers to: a row held whole (content rows, rows of the folder
+// scan and the index builder), a file entry or a folder slot of the catalogue. A name row costs
+// this reference, not a path: its texts are made when the row is read.
+struct ResultRef {
+  enum Kind : uint8_t { kBuilt, kFile, kFolder };
+  uint32_t id = 0;     // index into the built rows, FileInfoArr index or folder number
+  int32_t drive = 0;   // folder rows: the drive slot
+  Kind kind = kBuilt;
+};
+
+// A result set. Once published it is immutable, so a list view may read any row of it from any
+// thread while the worker builds the next one. Every reader (the list, sorts, export, the first
+// rows, LAN serving, the command line) reads rows through row(): a name row is made from the
+// catalogue as it is when read (under CatalogueLock), the same row the search found unless the
+// entry changed since.
+class ResultSet {
+public:
+  uint64_t stamp = 0;      // the request that produced it
+  bool complete = false;   // false for the early set of the first rows
+
+  ResultSet() = default;
+  explicit ResultSet(std::vector<FileDataRecord> rows);
+
+  size_t size() const { return refs_.size(); }
+  bool empty() const { return refs_.empty(); }
+  // Row i as the result list shows it.
+  FileDataRecord row(size_t i) const;
+  // Only the "File Path" text, the size and the date of row i (export, sorts).
+  std::string path(size_t i) const;
+  // The "File Name" text of row i (the part of its path after the last "/").
+  std::string name(size_t i) const;
+  int64_t size(size_t i) const;
+  DosDateTime date(size_t i) const;
+  // Every row, in order.
+  std::vector<FileDataRecord> rows() const;
+
+  // Building (the search worker, copies that replace a shown set).
+  size_t append(FileDataRecord row);
+  void appendRef(ResultRef ref) { refs_.push_back(ref); }
+  void appendRefs(const ResultRef* refs, size_t n) { refs_.insert(refs_.end(), refs, refs + n); }
+  void setCatalogueRows(std::shared_ptr<const CatalogueRows> rows) { catalogue_ = std::move(rows); }
+  const std::shared_ptr<const CatalogueRows>& catalogueRows() const { return catalogue_; }
+  const ResultRef& ref(size_t i) const { return refs_[i]; }
+  // The row held whole behind row i; only for rows of kind kBuilt.
+  FileDataRecord& builtRow(size_t i) { return built_[refs_[i].id]; }
+  const FileDataRecord& builtRow(size_t i) const { return built_[refs_[i].id]; }
+  // A set of the first n rows (the first-results snapshot), sharing nothing mutable.
+  ResultSet firstRows(size_t n) const;
+  // The rows in the order `order` gives (row numbers of this set).
+  void reorder(const std::vector<uint32_t>& order);
+  // Rows added after the existing ones.
+  void appendRows(std::vector<FileDataRecord> rows);
+
+private:
+  std::vector<ResultRef> refs_;
+  std::vector<FileDataRecord> built_;
+  std::shared_ptr<const CatalogueRows> catalogue_;
 };
 
 using ResultSetPtr = std::shared_ptr<const ResultSet>;

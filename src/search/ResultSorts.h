@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FileDataRecord.h"
+#include "search/ResultSet.h"
 
 #include <vector>
 
@@ -17,6 +18,11 @@ void DateSortAsc(std::vector<FileDataRecord>& rows);
 void DateSortDes(std::vector<FileDataRecord>& rows);
 void NameSortAsc(std::vector<FileDataRecord>& rows);
 void nameSortDes(std::vector<FileDataRecord>& rows);
+
+// The same sorts over a result set, as the new order of its row numbers; rows are read through
+// the set's accessor, name rows without building their paths.
+enum class SortKey { kName, kDate, kSize };
+std::vector<uint32_t> sortOrder(const ResultSet& set, SortKey key, bool ascending);
 
 // The part of a path after its last "/".
 std::string_view fileNamePart(std::string_view path);

@@ -2,106 +2,180 @@
 
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/NameFolding.h"
+#include "catalogue/NameScanIndex.h"
+#include "search/CatalogueRows.h"
 #include "search/MatchWildcard.h"
 #include "search/SlicedScan.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
 
 namespace morvane {
 namespace {
 
 constexpr size_t kCheckEvery = 1024;
 
-// Folders the system keeps to itself on a Windows disk begin with "$" ($Recycle.Bin and the
-// NTFS metadata folders such as $Extend): they and everything below them are left out. On
-// Linux "$" is an ordinary character, so a "$" inside a name (Price$List) is listed.
-bool inDollarFolder(std::string_view path) {
-  for (size_t at = path.find('$'); at != std::string_view::npos; at = path.find('$', at + 1))
-    if (at == 0 || path[at - 1] == '/') return true;
-  return false;
-}
-
 struct NameQuery {
   std::string folded;
   bool wildcard = false;
+  // What a matching name must hold: the query itself, or a wildcard pattern's longest piece
+  // (every piece of a match occurs in the name); empty when the pattern has no piece.
+  std::string literal;
 
   explicit NameQuery(const std::string& query)
-      : folded(foldName(query)), wildcard(folded.find_first_of("?*") != std::string::npos) {}
-
-  bool matches(std::string_view foldedName) const {
-    return wildcard ? MatchWildcard(foldedName, folded)
-                    : foldedName.find(folded) != std::string_view::npos;
+      : folded(foldName(query)), wildcard(folded.find_first_of("?*") != std::string::npos) {
+    if (!wildcard) {
+      literal = folded;
+      return;
+    }
+    size_t at = 0;
+    while (at < folded.size()) {
+      const size_t end = std::min(folded.find_first_of("?*", at), folded.size());
+      if (end - at > literal.size()) literal = folded.substr(at, end - at);
+      at = end + 1;
+    }
   }
+
+  // Whether a name the scan found holding the literal matches.
+  bool confirms(std::string_view foldedName) const { return !wildcard || MatchWildcard(foldedName, folded); }
 };
 
-// Folder paths built once per folder for one slice; "" marks a broken chain.
-class FolderPathCache {
+// Per folder of one slice: whether its chain reaches its drive's root (the paths that are not
+// dropped as broken) and whether a folder of the chain, itself included, begins with "$".
+// Worked out once per folder, by walking up to the first folder already known.
+class FolderChains {
 public:
-  explicit FolderPathCache(const CatalogueTables& t) : t_(t) {}
-  const std::string& path(int32_t folder, int32_t drive) {
-    const uint64_t key = (uint64_t(uint32_t(drive)) << 32) | uint32_t(folder);
-    auto [it, inserted] = cache_.try_emplace(key);
-    if (inserted) {
-      std::string p = BuildFolderPath(t_, folder, drive);
-      if (!isBrokenPath(p)) it->second = std::move(p);
-    }
-    return it->second;
-  }
+  explicit FolderChains(const CatalogueTables& t) : t_(t), drives_(t.DriveFolders.size()) {}
+
+  bool whole(int32_t d, int32_t f) { return stateOf(d, f) & kWhole; }
+  bool wholeWithoutDollar(int32_t d, int32_t f) { return stateOf(d, f) == kWhole; }
 
 private:
+  enum : uint8_t { kUnknown = 0, kWhole = 1, kDollar = 2, kBroken = 4, kVisiting = 8 };
+
+  uint8_t rootState(size_t d) {
+    // A root whose own text already holds a broken run or a "$" folder drops all it holds.
+    const std::string& root = t_.DriveLetters[d];
+    if (isBrokenPath(root)) return kBroken;
+    for (size_t at = root.find('$'); at != std::string::npos; at = root.find('$', at + 1))
+      if (at == 0 || root[at - 1] == '/') return kWhole | kDollar;
+    return kWhole;
+  }
+
+  uint8_t stateOf(int32_t d, int32_t f) {
+    if (d < 0 || size_t(d) >= drives_.size()) return kBroken;
+    auto& states = drives_[size_t(d)];
+    if (states.empty()) {
+      states.assign(t_.DriveFolders[size_t(d)].FolderArr.size(), kUnknown);
+      roots_.resize(drives_.size(), kUnknown);
+      roots_[size_t(d)] = rootState(size_t(d));
+    }
+    chain_.clear();
+    uint8_t above = kBroken;
+    for (int32_t n = f;;) {
+      if (n == kRootFolder) {
+        above = roots_[size_t(d)];
+        break;
+      }
+      const FolderInfo* slot = t_.folder(d, n);
+      if (!slot || slot->FolderName.length == 0) break;
+      uint8_t& s = states[size_t(n)];
+      if (s == kVisiting) break;  // a loop
+      if (s != kUnknown) {
+        above = s;
+        break;
+      }
+      s = kVisiting;
+      chain_.push_back(n);
+      n = slot->ParentNUm;
+    }
+    // Innermost last on the chain: fill from the top down.
+    for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+      uint8_t s = above;
+      if (s != kBroken) {
+        const FolderInfo& slot = *t_.folder(d, *it);
+        if (t_.folderName(slot).front() == '$') s |= kDollar;
+      }
+      states[size_t(*it)] = s;
+      above = s;
+    }
+    return f == kRootFolder ? roots_[size_t(d)] : above;
+  }
+
   const CatalogueTables& t_;
-  std::unordered_map<uint64_t, std::string> cache_;
+  std::vector<std::vector<uint8_t>> drives_;
+  std::vector<uint8_t> roots_;
+  std::vector<int32_t> chain_;
 };
+
+std::shared_ptr<const CatalogueRows> rowsOf(const CatalogueTables& t, std::shared_ptr<const CatalogueRows> rows) {
+  return rows ? std::move(rows) : std::make_shared<CatalogueRows>(t, nullptr);
+}
+
+// With no index given, one is made for this call (tests, tools).
+template <class Search>
+void withIndex(const CatalogueTables& t, const NameScanIndex* index, Search&& search) {
+  if (index && index->built()) return search(*index);
+  NameScanIndex made;
+  made.rebuild(t);
+  search(made);
+}
 
 }  // namespace
 
-void SearchFileName(SearchRun& run, const CatalogueTables& t) {
+void SearchFileName(SearchRun& run, const CatalogueTables& t, const NameScanIndex* index,
+                    std::shared_ptr<const CatalogueRows> rows) {
   if (run.cancelled()) return;
+  run.setCatalogueRows(rowsOf(t, std::move(rows)));
   const NameQuery q(run.query());
   const FilterState& filters = run.filters();
-  runSliced(run, t.FileInfoArr.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<FileDataRecord>& out) {
-    FolderPathCache folders(t);
-    for (size_t i = begin; i < end; ++i) {
-      if ((i - begin) % kCheckEvery == 0 && run.cancelled()) return;
-      const FileInfo& f = t.FileInfoArr[i];
-      const int64_t size = f.size();
-      if (!filters.passesSize(size)) continue;
-      if (f.fileName.length == 0 || !q.matches(t.names.folded(f.fileName))) continue;
-      const auto date = dateTimeValueOfDos(f.AlteredTime);
-      if (!date || !filters.passesDateValue(*date)) continue;
-      const std::string& folder = folders.path(f.ParentNUm, f.DriverNum);
-      if (folder.empty()) continue;
-      out.push_back({folder + std::string(t.fileName(f)), {}, size, f.AlteredTime, kFileNameRow});
-    }
+  withIndex(t, index, [&](const NameScanIndex& scan) {
+    runSliced<ResultRef>(run, t.FileInfoArr.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
+      FolderChains chains(t);
+      std::vector<uint32_t> found;
+      scan.fileCandidates(t, q.literal, begin, end, found);
+      for (size_t k = 0; k < found.size(); ++k) {
+        if (k % kCheckEvery == 0 && run.cancelled()) return;
+        const uint32_t i = found[k];
+        const FileInfo& f = t.FileInfoArr[i];
+        if (!filters.passesSize(f.size())) continue;
+        if (!q.confirms(t.names.folded(f.fileName))) continue;
+        const auto date = dateTimeValueOfDos(f.AlteredTime);
+        if (!date || !filters.passesDateValue(*date)) continue;
+        if (!chains.whole(f.DriverNum, f.ParentNUm)) continue;
+        out.push_back({i, 0, ResultRef::kFile});
+      }
+    });
   });
 }
 
-void SearchFolderName(SearchRun& run, const CatalogueTables& t) {
+void SearchFolderName(SearchRun& run, const CatalogueTables& t, const NameScanIndex* index,
+                      std::shared_ptr<const CatalogueRows> rows) {
   if (run.cancelled()) return;
+  run.setCatalogueRows(rowsOf(t, std::move(rows)));
   const NameQuery q(run.query());
   const FilterState& filters = run.filters();
-  for (size_t d = 0; d < t.DriveFolders.size() && !run.cancelled(); ++d) {
-    const auto& slots = t.DriveFolders[d].FolderArr;
-    const auto drive = static_cast<int32_t>(d);
-    runSliced(run, slots.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<FileDataRecord>& out) {
-      FolderPathCache folders(t);
-      for (size_t i = begin; i < end; ++i) {
-        if ((i - begin) % kCheckEvery == 0 && run.cancelled()) return;
-        const FolderInfo& f = slots[i];
-        if (f.FolderName.length == 0 || !q.matches(t.names.folded(f.FolderName))) continue;
-        // A folder date that does not convert is shown empty and passes only "any date".
-        const auto date = dateTimeValueOfDos(f.AlteredTime);
-        if (date ? !filters.passesDateValue(*date) : !filters.passesDateValue(-1e9)) continue;
-        const std::string& parent = folders.path(f.ParentNUm, drive);
-        if (parent.empty()) continue;
-        std::string path = parent + std::string(t.folderName(f));
-        if (inDollarFolder(path)) continue;
-        out.push_back({std::move(path), {}, 0, date ? f.AlteredTime : -1, kFolderNameRow});
-      }
-    });
-  }
+  withIndex(t, index, [&](const NameScanIndex& scan) {
+    for (size_t d = 0; d < t.DriveFolders.size() && !run.cancelled(); ++d) {
+      const auto& slots = t.DriveFolders[d].FolderArr;
+      const auto drive = static_cast<int32_t>(d);
+      runSliced<ResultRef>(run, slots.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
+        FolderChains chains(t);
+        std::vector<uint32_t> found;
+        scan.folderCandidates(t, drive, q.literal, begin, end, found);
+        for (size_t k = 0; k < found.size(); ++k) {
+          if (k % kCheckEvery == 0 && run.cancelled()) return;
+          const uint32_t i = found[k];
+          const FolderInfo& f = slots[i];
+          if (!q.confirms(t.names.folded(f.FolderName))) continue;
+          // A folder date that does not convert is shown empty and passes only "any date".
+          const auto date = dateTimeValueOfDos(f.AlteredTime);
+          if (date ? !filters.passesDateValue(*date) : !filters.passesDateValue(-1e9)) continue;
+          if (!chains.wholeWithoutDollar(drive, static_cast<int32_t>(i))) continue;
+          out.push_back({i, drive, ResultRef::kFolder});
+        }
+      });
+    }
+  });
 }
 
 }  // namespace morvane

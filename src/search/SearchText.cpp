@@ -5,6 +5,7 @@
 #include "search/ContentQuery.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace morvane {
@@ -29,6 +30,21 @@ void appendWord(SearchRun& run, size_t row, const std::string& word) {
   words += word;
 }
 
+// The row of each file listed so far, by file number: one slot per indexed file, so a query
+// that hits most files costs an array, not a hash table.
+class RowOfFile {
+public:
+  explicit RowOfFile(const WordIndex& index) : rows_(index.fileCount() + 1, 0) {}
+  // Only for live file numbers (1 .. fileCount).
+  std::optional<size_t> find(FileNumber n) const {
+    return rows_[n] ? std::optional<size_t>(rows_[n] - 1) : std::nullopt;
+  }
+  void set(FileNumber n, size_t row) { rows_[n] = row + 1; }
+
+private:
+  std::vector<size_t> rows_;
+};
+
 // Calls fn(word, files) for each live line of buckets L..20 (only L in whole-word mode) whose
 // word begins with q, in bucket-then-line order. Returns false when the run was cancelled.
 template <class Fn>
@@ -48,16 +64,16 @@ bool forEachPrefixLine(SearchRun& run, const WordIndex& index, const std::string
 }
 
 void singleWord(SearchRun& run, const WordIndex& index, const std::string& q, bool filter) {
-  std::unordered_map<FileNumber, size_t> rowOfFile;
+  RowOfFile rowOfFile(index);
   forEachPrefixLine(run, index, q, [&](const WordLine& line) {
     for (FileNumber n : line.files) {
       if (!index.isLiveFile(n)) continue;
-      if (auto it = rowOfFile.find(n); it != rowOfFile.end()) {
-        appendWord(run, it->second, line.word);
+      if (auto listed = rowOfFile.find(n)) {
+        appendWord(run, *listed, line.word);
         continue;
       }
       const int64_t row = appendContentRow(run, index, n, line.word, filter);
-      if (row >= 0) rowOfFile.emplace(n, static_cast<size_t>(row));
+      if (row >= 0) rowOfFile.set(n, static_cast<size_t>(row));
     }
     return !run.cancelled();
   });
@@ -98,19 +114,19 @@ void multiWord(SearchRun& run, const WordIndex& index, const std::vector<std::st
     }
   }
 
-  std::unordered_map<FileNumber, size_t> rowOfFile;
+  RowOfFile rowOfFile(index);
   const bool completed = forEachPrefixLine(run, index, q[k - 1], [&](const WordLine& line) {
     for (FileNumber n : line.files) {
       if (run.cancelled()) return false;
       if (!index.isLiveFile(n)) continue;
-      if (auto it = rowOfFile.find(n); it != rowOfFile.end()) {
-        appendWord(run, it->second, line.word);
+      if (auto listed = rowOfFile.find(n)) {
+        appendWord(run, *listed, line.word);
         continue;
       }
       const Candidate* c = firstWithCount(n, k - 1);
       if (!c) continue;
       const int64_t row = appendContentRow(run, index, n, c->words + "    " + line.word, filter);
-      if (row >= 0) rowOfFile.emplace(n, static_cast<size_t>(row));
+      if (row >= 0) rowOfFile.set(n, static_cast<size_t>(row));
     }
     return true;
   });

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace morvane {
@@ -18,10 +19,10 @@ namespace morvane {
 // A slice that throws ends only this scan: its exception is carried to the caller's thread
 // (an exception leaving a thread would end the program), after the rows a scan in order would
 // have appended before the failure: those of the earlier slices and the failed slice's own.
-template <class Slice>
+template <class Row = FileDataRecord, class Slice>
 void runSliced(SearchRun& run, size_t count, size_t maxSlices, Slice slice) {
   const size_t slices = count < 4096 ? 1 : std::max<size_t>(1, maxSlices);
-  std::vector<std::vector<FileDataRecord>> rows(slices);
+  std::vector<std::vector<Row>> rows(slices);
   std::vector<std::exception_ptr> failures(slices);
   auto guarded = [&](size_t s) {
     try {
@@ -35,9 +36,15 @@ void runSliced(SearchRun& run, size_t count, size_t maxSlices, Slice slice) {
   guarded(0);
   for (auto& t : threads) t.join();
   for (size_t s = 0; s < slices; ++s) {
-    for (auto& row : rows[s]) {
+    if constexpr (std::is_same_v<Row, ResultRef>) {
+      // References are appended a slice at a time.
       if (run.cancelled()) return;
-      run.append(std::move(row));
+      run.append(rows[s]);
+    } else {
+      for (auto& row : rows[s]) {
+        if (run.cancelled()) return;
+        run.append(std::move(row));
+      }
     }
     if (failures[s]) std::rethrow_exception(failures[s]);
   }

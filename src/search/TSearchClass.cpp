@@ -19,14 +19,33 @@ SearchRun::SearchRun(const std::atomic<uint64_t>& stamp, uint64_t handled, const
       filters_(filters) {}
 
 size_t SearchRun::append(FileDataRecord row) {
-  rows_.push_back(std::move(row));
-  if (rows_.size() == kFirstResults) {
-    auto first = std::make_shared<ResultSet>();
+  const size_t index = set_.append(std::move(row));
+  counted();
+  return index;
+}
+
+void SearchRun::append(ResultRef ref) {
+  set_.appendRef(ref);
+  counted();
+}
+
+void SearchRun::append(const std::vector<ResultRef>& refs) {
+  size_t i = 0;
+  // One at a time up to the first rows, so that they are shown at exactly 50.
+  for (; i < refs.size() && set_.size() < kFirstResults; ++i) append(refs[i]);
+  set_.appendRefs(refs.data() + i, refs.size() - i);
+}
+
+void SearchRun::setCatalogueRows(const std::shared_ptr<const CatalogueRows>& rows) {
+  if (!set_.catalogueRows()) set_.setCatalogueRows(rows);
+}
+
+void SearchRun::counted() {
+  if (set_.size() == kFirstResults) {
+    auto first = std::make_shared<ResultSet>(set_.firstRows(kFirstResults));
     first->stamp = handled_;
-    first->rows = rows_;
     events_.showFirstResults(first);
   }
-  return rows_.size() - 1;
 }
 
 TSearchClass::TSearchClass(RunState& state, SearchEvents& events) : state_(state), events_(events) {}
@@ -120,9 +139,8 @@ ResultSetPtr TSearchClass::runRequest(uint64_t stamp, const Request& request) {
     if (from.fileNames && state_.CatalogueLoaded) runPass("file-name", fileNamePass_, run);
     if (from.folderNames && state_.CatalogueLoaded) runPass("folder-name", folderNamePass_, run);
     if (!run.cancelled()) {
-      auto set = std::make_shared<ResultSet>();
+      auto set = std::make_shared<ResultSet>(run.takeSet());
       set->stamp = stamp;
-      set->rows = run.takeRows();
       set->complete = true;
       published = set;
       state_.SearchRunning = false;

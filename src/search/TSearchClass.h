@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -49,11 +50,20 @@ public:
   const FilterState& filters() const { return filters_; }
   SearchEvents& events() { return events_; }
 
-  // Appends a row; at exactly 50 rows the first rows are shown.
+  // Appends a row held whole, or a name row by reference; at exactly 50 rows the first rows
+  // are shown.
   size_t append(FileDataRecord row);
-  FileDataRecord& row(size_t index) { return rows_[index]; }
-  size_t count() const { return rows_.size(); }
-  std::vector<FileDataRecord> takeRows() { return std::move(rows_); }
+  void append(ResultRef ref);
+  // Appends name rows in bulk (a slice of a name scan); the first rows are shown as by append.
+  void append(const std::vector<ResultRef>& refs);
+  // Where the name rows appended by reference are made from (once per run).
+  void setCatalogueRows(const std::shared_ptr<const CatalogueRows>& rows);
+  // A row appended whole (the content search adds words to it).
+  FileDataRecord& row(size_t index) { return set_.builtRow(index); }
+  size_t count() const { return set_.size(); }
+  // Every row made (tests); takeSet hands the set over as it is.
+  std::vector<FileDataRecord> takeRows() { return std::exchange(set_, {}).rows(); }
+  ResultSet takeSet() { return std::exchange(set_, {}); }
   uint64_t stamp() const { return handled_; }
 
 private:
@@ -64,7 +74,9 @@ private:
   std::string query_;
   bool wholeWords_;
   FilterState filters_;
-  std::vector<FileDataRecord> rows_;
+  ResultSet set_;
+
+  void counted();
 };
 
 // A search over one source (content, file names or folder names). It takes the lock of the

@@ -26,11 +26,13 @@ void ExactPhraseChecker::serve(uint64_t stamp, const Request& request) {
     found.clear();
     lastReport = Clock::now();
   };
-  const size_t rows = request.set ? std::min(request.set->rows.size(), kPhraseCheckRows) : 0;
+  const size_t rows = request.set ? std::min(request.set->size(), kPhraseCheckRows) : 0;
   for (size_t r = 0; r < rows; ++r) {
     if (!state_.ProgramRunning) return;
     if (state_.SearchRunning || worker_.superseded(stamp)) break;
-    const FileDataRecord& row = request.set->rows[r];
+    // Content rows are held whole; a name row is not built just to be passed over.
+    if (request.set->ref(r).kind != ResultRef::kBuilt) continue;
+    const FileDataRecord& row = request.set->builtRow(r);
     if (row.RecordType != kContentRow) continue;
     const std::string text = read_(row.filePath);
     if (!state_.ProgramRunning) return;

@@ -1,7 +1,7 @@
 #include "viewers/LanMatchWord.h"
 
 #include "base/Text.h"
-#include "viewers/ViewWordRule.h"
+#include "search/ViewWordRule.h"
 
 namespace morvane {
 

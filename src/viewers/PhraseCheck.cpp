@@ -1,7 +1,7 @@
 #include "viewers/PhraseCheck.h"
 
 #include "base/Text.h"
-#include "viewers/ViewWordRule.h"
+#include "search/ViewWordRule.h"
 
 #include <unordered_map>
 
@@ -52,7 +52,10 @@ ResultSetPtr withPhraseRows(const ResultSetPtr& set, const std::vector<PhraseHit
   std::unordered_map<std::string_view, const PhraseHit*> byPath;
   for (const PhraseHit& hit : hits) byPath[hit.filePath] = &hit;
   auto copy = std::make_shared<ResultSet>(*set);
-  for (FileDataRecord& row : copy->rows) {
+  for (size_t i = 0; i < copy->size(); ++i) {
+    // Content rows are held whole; name rows are never phrase rows.
+    if (copy->ref(i).kind != ResultRef::kBuilt) continue;
+    FileDataRecord& row = copy->builtRow(i);
     if (row.RecordType != kContentRow) continue;
     const auto found = byPath.find(row.filePath);
     if (found == byPath.end()) continue;

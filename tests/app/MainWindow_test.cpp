@@ -392,21 +392,27 @@ TEST(MainWindow, ColumnClicksAlternateAndEachSearchStartsThemAgain) {
     const auto s = sizes();
     return std::is_sorted(s.begin(), s.end());
   };
-  f.resultColumnClicked(ResultListModel::kSizeColumn);
+  // Sorts run on a thread of their own; the sorted set is shown when they end.
+  auto click = [&](int column) {
+    QSignalSpy sorted(f.resultModel(), &ResultListModel::sorted);
+    f.resultColumnClicked(column);
+    return sorted.wait(30000);
+  };
+  ASSERT_TRUE(click(ResultListModel::kSizeColumn));
   EXPECT_TRUE(largestFirst()) << "largest first";
-  f.resultColumnClicked(ResultListModel::kSizeColumn);
+  ASSERT_TRUE(click(ResultListModel::kSizeColumn));
   EXPECT_TRUE(smallestFirst()) << "then smallest first";
-  f.resultColumnClicked(ResultListModel::kNameColumn);
+  ASSERT_TRUE(click(ResultListModel::kNameColumn));
   EXPECT_EQ(firstName(), "fox-large.bin");
-  f.resultColumnClicked(ResultListModel::kNameColumn);
+  ASSERT_TRUE(click(ResultListModel::kNameColumn));
   EXPECT_EQ(firstName(), "Foxglove.md");
 
   QSignalSpy published(&f, &TMainForm::resultsPublished);
   QTest::keyClick(f.searchBox(), Qt::Key_Return);  // the same text again: a new request
   ASSERT_TRUE(published.wait(10000));
-  f.resultColumnClicked(ResultListModel::kSizeColumn);
+  ASSERT_TRUE(click(ResultListModel::kSizeColumn));
   EXPECT_TRUE(largestFirst()) << "largest first again";
-  f.resultColumnClicked(ResultListModel::kNameColumn);
+  ASSERT_TRUE(click(ResultListModel::kNameColumn));
   EXPECT_EQ(firstName(), "fox-large.bin") << "ascending first again";
 }
 

@@ -127,7 +127,9 @@ TEST(RemoteLineView, MatchingLinesFollowTheWordRuleAndExcerpt) {
       {longLine, "network", {{0, "......" + longLine.substr(0, 100) + "......"}}},
       {lateMatch, "needle", {{0, "......" + lateMatch.substr(150, 100) + "......"}}},
       {"bigger only\rbig cat here\nnothing", "big cat", {{0, "bigger only"}, {1, "big cat here"}}},
-      {"has abc123\nhas abc\nhas 123", "abc123", {{0, "has abc123"}, {1, "has abc"}}},
+      {"has abc123\nhas abc\nhas 123", "abc123", {{0, "has abc123"}}},
+      {"has abc123\nhas abc\nhas 123", "abc-123", {{0, "has abc123"}, {1, "has abc"}, {2, "has 123"}}},
+      {"grün\nGröße", "größe", {{1, "Größe"}}},
       {"one\r\n\r\nthree one", "  ONE ", {{0, "one"}, {2, "three one"}}},
       {"anything", "   ", {}},
   };

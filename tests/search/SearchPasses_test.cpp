@@ -10,6 +10,7 @@
 #include "search/SearchText.h"
 #include "search/SlicedScan.h"
 #include "support/ReferenceWords.h"
+#include "support/SearchHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,7 @@
 namespace morvane {
 namespace {
 
-struct Harness {
-  RunState state;
-  SearchEvents events;
-  std::atomic<uint64_t> stamp{1};
-  Harness() { state.ProgramRunning = true; }
-  SearchRun run(const std::string& query, FilterState filters = {}) {
-    return SearchRun(stamp, 1, state, events, std::string(trimQuery(query)), endsWithBlank(query), filters);
-  }
-};
+using Harness = test::SearchHarness;
 
 // ---- reference transcriptions ----
 

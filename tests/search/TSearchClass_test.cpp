@@ -69,10 +69,10 @@ TEST(TSearchClass, PublishesRowsOfTheTrimmedQueryWithWholeWordFlag) {
   auto set = f.events.waitPublished(1);
   ASSERT_TRUE(set);
   EXPECT_TRUE(set->complete);
-  ASSERT_EQ(set->rows.size(), 120u);
-  EXPECT_EQ(set->rows[0].filePath, "fox!0");
+  ASSERT_EQ(set->size(), 120u);
+  EXPECT_EQ(set->row(0).filePath, "fox!0");
   ASSERT_EQ(f.events.first.size(), 1u);
-  EXPECT_EQ(f.events.first[0]->rows.size(), 50u);
+  EXPECT_EQ(f.events.first[0]->size(), 50u);
   EXPECT_FALSE(f.state.SearchRunning);
 }
 
@@ -102,8 +102,8 @@ TEST(TSearchClass, NewRequestAbandonsTheRunningSearchWhichIsNeverPublished) {
   f.worker.goSearch("quick", {}, kFileNames);
   auto set = f.events.waitPublished(1);
   ASSERT_TRUE(set);
-  ASSERT_EQ(set->rows.size(), 1u);
-  EXPECT_EQ(set->rows[0].filePath, "quick");
+  ASSERT_EQ(set->size(), 1u);
+  EXPECT_EQ(set->row(0).filePath, "quick");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::lock_guard l(f.events.m);
   EXPECT_EQ(f.events.published.size(), 1u);
@@ -147,7 +147,7 @@ TEST(TSearchClass, EachRequestIsServedWithItsOwnSources) {
   const Rows names = {{kFileNameRow, d.file("fox.txt")}, {kFolderNameRow, d.file("foxden")}};
   const auto rowsOf = [](const ResultSetPtr& set) {
     Rows rows;
-    for (const auto& r : set->rows) rows.insert({r.RecordType, r.filePath});
+    for (const auto& r : set->rows()) rows.insert({r.RecordType, r.filePath});
     return rows;
   };
   Recorder events;
@@ -211,7 +211,7 @@ TEST(TSearchClass, AFailingPassIsLoggedAndTheRowsFoundArePublished) {
     auto set = f.events.waitStamp(f.worker.goSearch(c.query, {}, SearchSources::names()));
     ASSERT_TRUE(set) << c.query << ": nothing was published";
     std::vector<std::string> paths;
-    for (const auto& row : set->rows) paths.push_back(row.filePath);
+    for (const auto& row : set->rows()) paths.push_back(row.filePath);
     EXPECT_EQ(paths, (std::vector<std::string>{"/a/1", "/a/2", "/a"})) << c.query;
     {
       std::lock_guard l(logMutex);
@@ -221,7 +221,7 @@ TEST(TSearchClass, AFailingPassIsLoggedAndTheRowsFoundArePublished) {
     // The worker goes on serving.
     auto next = f.events.waitStamp(f.worker.goSearch("fine", {}, SearchSources::names()));
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->rows.size(), 3u);
+    EXPECT_EQ(next->size(), 3u);
   }
 }
 

@@ -33,14 +33,14 @@ TEST(PhraseCheck, TheExcerptStartsTwentyCharactersBeforeThePhrase) {
 TEST(PhraseCheck, AReplacedSetLeavesTheShownSetAlone) {
   auto shown = std::make_shared<ResultSet>();
   shown->stamp = 7;
-  shown->rows = {{"/a", "big", 1, 0, kContentRow}, {"/b", "big", 1, 0, kContentRow}, {"/a", "", 1, 0, kFileNameRow}};
+  shown->appendRows({{"/a", "big", 1, 0, kContentRow}, {"/b", "big", 1, 0, kContentRow}, {"/a", "", 1, 0, kFileNameRow}});
   const ResultSetPtr replaced = withPhraseRows(shown, {{"/a", "...big cat"}});
-  EXPECT_EQ(shown->rows[0].RecordType, kContentRow);
+  EXPECT_EQ(shown->row(0).RecordType, kContentRow);
   EXPECT_EQ(replaced->stamp, 7u);
-  EXPECT_EQ(replaced->rows[0].RecordType, kPhraseRow);
-  EXPECT_EQ(replaced->rows[0].WordStr, "...big cat");
-  EXPECT_EQ(replaced->rows[1], shown->rows[1]);
-  EXPECT_EQ(replaced->rows[2], shown->rows[2]) << "only content rows become phrase rows";
+  EXPECT_EQ(replaced->row(0).RecordType, kPhraseRow);
+  EXPECT_EQ(replaced->row(0).WordStr, "...big cat");
+  EXPECT_EQ(replaced->row(1), shown->row(1));
+  EXPECT_EQ(replaced->row(2), shown->row(2)) << "only content rows become phrase rows";
 }
 
 struct Collected : PhraseCheckEvents {
@@ -68,7 +68,7 @@ TEST(PhraseCheck, TheCheckerReadsTheRealFilesOfContentRows) {
   const std::string hit = dir.write("hit.txt", "intro\nthe Big cat sat\n");
   const std::string apart = dir.write("apart.txt", "big\ncat\n");
   auto set = std::make_shared<ResultSet>();
-  set->rows = {{hit, "big", 1, 0, kContentRow}, {apart, "big", 1, 0, kContentRow}, {hit, "", 1, 0, kFileNameRow}};
+  set->appendRows({{hit, "big", 1, 0, kContentRow}, {apart, "big", 1, 0, kContentRow}, {hit, "", 1, 0, kFileNameRow}});
   RunState state;
   state.ProgramRunning = true;
   Collected events;
@@ -84,7 +84,7 @@ TEST(PhraseCheck, ASearchStopsTheCheck) {
   TempDir dir;
   const std::string file = dir.write("hit.txt", "big cat");
   auto set = std::make_shared<ResultSet>();
-  for (int i = 0; i < 50; ++i) set->rows.push_back({file, "big", 1, 0, kContentRow});
+  for (int i = 0; i < 50; ++i) set->append({file, "big", 1, 0, kContentRow});
   RunState state;
   state.ProgramRunning = true;
   Collected events;

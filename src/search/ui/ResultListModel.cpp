@@ -3,8 +3,12 @@
 #include "base/BytesToStr.h"
 #include "search/ResultSorts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QLocale>
+
+#include <utility>
 
 namespace morvane {
 
@@ -12,6 +16,7 @@ ResultListModel::ResultListModel(const RunState& state, QObject* parent)
     : QAbstractTableModel(parent), state_(state) {}
 
 void ResultListModel::showSet(ResultSetPtr set) {
+  ++sortGeneration_;  // a sort of the set shown before is dropped
   beginResetModel();
   const bool newSet = !set_ || !set || set->stamp != set_->stamp;
   set_ = std::move(set);
@@ -22,10 +27,11 @@ void ResultListModel::showSet(ResultSetPtr set) {
 void ResultListModel::clear() { showSet(nullptr); }
 
 void ResultListModel::replaceSet(ResultSetPtr set) {
-  if (!set_ || !set || set->rows.size() != set_->rows.size()) {
+  if (!set_ || !set || set->size() != set_->size()) {
     showSet(std::move(set));
     return;
   }
+  ++sortGeneration_;
   set_ = std::move(set);
   if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
 }
@@ -33,25 +39,26 @@ void ResultListModel::replaceSet(ResultSetPtr set) {
 void ResultListModel::appendRows(std::vector<FileDataRecord> rows) {
   if (rows.empty()) return;
   // Shown sets are immutable (a view may read them from any thread): the rows go to a copy.
+  ++sortGeneration_;
   auto grown = std::make_shared<ResultSet>();
   if (set_) *grown = *set_;
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  grown->rows.insert(grown->rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  grown->appendRows(std::move(rows));
   set_ = std::move(grown);
   endInsertRows();
 }
 
-const FileDataRecord* ResultListModel::rowAt(int row) const {
-  if (!set_ || row < 0 || static_cast<size_t>(row) >= set_->rows.size()) return nullptr;
-  return &set_->rows[static_cast<size_t>(row)];
+std::optional<FileDataRecord> ResultListModel::rowAt(int row) const {
+  if (!set_ || row < 0 || static_cast<size_t>(row) >= set_->size()) return std::nullopt;
+  return set_->row(static_cast<size_t>(row));
 }
 
 std::vector<std::string> ResultListModel::paths() const {
   std::vector<std::string> out;
   if (!set_) return out;
-  out.reserve(set_->rows.size());
-  for (const auto& row : set_->rows) out.push_back(row.filePath);
+  out.reserve(set_->size());
+  for (size_t i = 0; i < set_->size(); ++i) out.push_back(set_->path(i));
   return out;
 }
 
@@ -60,11 +67,10 @@ void ResultListModel::setWordCaption(const QString& caption) {
   emit headerDataChanged(Qt::Horizontal, kWordColumn, kWordColumn);
 }
 
-void ResultListModel::replaceRows(std::vector<FileDataRecord> rows) {
-  auto sorted = std::make_shared<ResultSet>();
+void ResultListModel::replaceRows(ResultSet rows) {
+  auto sorted = std::make_shared<ResultSet>(std::move(rows));
   sorted->stamp = set_->stamp;
   sorted->complete = set_->complete;
-  sorted->rows = std::move(rows);
   beginResetModel();
   set_ = std::move(sorted);
   endResetModel();
@@ -72,25 +78,46 @@ void ResultListModel::replaceRows(std::vector<FileDataRecord> rows) {
 
 bool ResultListModel::sortByColumn(int column) {
   if (rowCount() < 2) return false;
-  std::vector<FileDataRecord> rows = set_->rows;
+  SortKey key;
+  bool ascending;
   switch (column) {
     case kNameColumn:
-      nameNextAscending_ ? NameSortAsc(rows) : nameSortDes(rows);
-      nameNextAscending_ = !nameNextAscending_;
+      key = SortKey::kName;
+      ascending = std::exchange(nameNextAscending_, !nameNextAscending_);
       break;
     case kModifiedColumn:
-      dateNextDescending_ ? DateSortDes(rows) : DateSortAsc(rows);
-      dateNextDescending_ = !dateNextDescending_;
+      key = SortKey::kDate;
+      ascending = !std::exchange(dateNextDescending_, !dateNextDescending_);
       break;
     case kSizeColumn:
-      sizeNextDescending_ ? SizeSortDes(rows) : SizeSortAsc(rows);
-      sizeNextDescending_ = !sizeNextDescending_;
+      key = SortKey::kSize;
+      ascending = !std::exchange(sizeNextDescending_, !sizeNextDescending_);
       break;
     default:
       return false;
   }
-  replaceRows(std::move(rows));
+  // A million rows take tens of milliseconds (whole seconds before the name ranks are built):
+  // never on this thread. A sort started earlier is waited for, so that clicks apply in order.
+  const uint64_t generation = ++sortGeneration_;
+  if (sorter_.joinable()) sorter_.join();
+  sorter_ = std::jthread([self = QPointer<ResultListModel>(this), shown = set_, key, ascending, generation] {
+    auto rows = std::make_shared<ResultSet>(*shown);
+    rows->reorder(sortOrder(*shown, key, ascending));
+    // The model may be gone by then: the pointer is checked on its own thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, from = shown.get(), generation, rows] {
+          if (self) self->showSorted(from, generation, rows);
+        },
+        Qt::QueuedConnection);
+  });
   return true;
+}
+
+void ResultListModel::showSorted(const ResultSet* from, uint64_t generation, std::shared_ptr<ResultSet> rows) {
+  if (generation != sortGeneration_ || set_.get() != from) return;  // a newer sort or set
+  replaceRows(std::move(*rows));
+  emit sorted();
 }
 
 void ResultListModel::resetSortDirections() {
@@ -126,7 +153,7 @@ QString ResultListModel::sizeText(const FileDataRecord& row) {
 
 int ResultListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !set_) return 0;
-  return static_cast<int>(std::min<size_t>(set_->rows.size(), INT32_MAX));
+  return static_cast<int>(std::min<size_t>(set_->size(), INT32_MAX));
 }
 
 int ResultListModel::columnCount(const QModelIndex& parent) const {
@@ -134,7 +161,7 @@ int ResultListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-  const FileDataRecord* row = rowAt(index.row());
+  const std::optional<FileDataRecord> row = rowAt(index.row());
   if (!row) return {};
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     switch (index.column()) {

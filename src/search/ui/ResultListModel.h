@@ -6,7 +6,9 @@
 
 #include <QAbstractTableModel>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace morvane {
@@ -34,7 +36,8 @@ public:
   // keeps its scroll position.
   void appendRows(std::vector<FileDataRecord> rows);
   const ResultSetPtr& shownSet() const { return set_; }
-  const FileDataRecord* rowAt(int row) const;
+  // Row `row` of the shown set, made from what it refers to; none outside the set.
+  std::optional<FileDataRecord> rowAt(int row) const;
   // The "File Path" texts of every row, in list order.
   std::vector<std::string> paths() const;
 
@@ -45,7 +48,8 @@ public:
 
   // A click on a column header: name, date and size sort with their alternating directions
   // (name ascending first, date and size descending first). Lists of fewer than two rows are
-  // left alone. Returns true when the rows were sorted.
+  // left alone. Returns true when a sort started: it runs on a thread of its own and its set is
+  // shown (and sorted() emitted) when it ends, unless another set was shown meanwhile.
   bool sortByColumn(int column);
   // Every new search starts the directions again.
   void resetSortDirections();
@@ -63,8 +67,12 @@ public:
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+  void sorted();
+
 private:
-  void replaceRows(std::vector<FileDataRecord> rows);
+  void replaceRows(ResultSet rows);
+  void showSorted(const ResultSet* from, uint64_t generation, std::shared_ptr<ResultSet> rows);
 
   const RunState& state_;
   ResultSetPtr set_;
@@ -72,6 +80,8 @@ private:
   bool nameNextAscending_ = true, dateNextDescending_ = true, sizeNextDescending_ = true;
   bool scrolling_ = false;
   mutable ResultIconCache icons_;
+  uint64_t sortGeneration_ = 0;
+  std::jthread sorter_;  // declared last: joined before the rest goes
 };
 
 }  // namespace morvane

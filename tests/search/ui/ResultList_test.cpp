@@ -1,9 +1,15 @@
 #include "base/RunState.h"
+#include "search/ContentQuery.h"
+#include "search/SearchNames.h"
 #include "search/ui/ResultListModel.h"
+#include "support/ReferenceRows.h"
 #include "support/UiProgram.h"
 
 #include <QIcon>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace morvane {
 namespace {
@@ -12,7 +18,7 @@ ResultSetPtr setOf(std::vector<FileDataRecord> rows) {
   auto set = std::make_shared<ResultSet>();
   set->stamp = 1;
   set->complete = true;
-  set->rows = std::move(rows);
+  set->appendRows(std::move(rows));
   return set;
 }
 
@@ -89,6 +95,12 @@ TEST(ResultList, IconsAreLookedUpOncePerTypeAndNeverWhileSearchingOrScrolling) {
   EXPECT_TRUE(model.data(model.index(2, ResultListModel::kWordColumn), Qt::DecorationRole).isNull());
 }
 
+// Sorts run on a thread of their own; the sorted set is shown when they end.
+bool sortAndWait(ResultListModel& model, int column) {
+  QSignalSpy sorted(&model, &ResultListModel::sorted);
+  return model.sortByColumn(column) && sorted.wait(30000);
+}
+
 TEST(ResultList, ColumnSortsNeedTwoRows) {
   test::uiApp();
   RunState state;
@@ -99,12 +111,52 @@ TEST(ResultList, ColumnSortsNeedTwoRows) {
                        {"/d/a.txt", "", -1, 0, kFileNameRow},
                        {"/d/B.txt", "", 3LL << 30, 0, kFileNameRow}}));
   EXPECT_FALSE(model.sortByColumn(ResultListModel::kPathColumn)) << "the path column does not sort";
-  ASSERT_TRUE(model.sortByColumn(ResultListModel::kNameColumn));
+  ASSERT_TRUE(sortAndWait(model, ResultListModel::kNameColumn));
   EXPECT_EQ(model.paths(), (std::vector<std::string>{"/d/a.txt", "/d/B.txt", "/d/c.txt"}));
-  ASSERT_TRUE(model.sortByColumn(ResultListModel::kNameColumn));
+  ASSERT_TRUE(sortAndWait(model, ResultListModel::kNameColumn));
   EXPECT_EQ(model.paths(), (std::vector<std::string>{"/d/c.txt", "/d/B.txt", "/d/a.txt"}));
-  ASSERT_TRUE(model.sortByColumn(ResultListModel::kSizeColumn));
+  ASSERT_TRUE(sortAndWait(model, ResultListModel::kSizeColumn));
   EXPECT_EQ(model.rowAt(0)->Size1, -1) << "no size sorts as the largest";
+}
+
+// Every cell, the export and every column sort of a list of rows that refer to catalogue
+// entries give the same texts as the same rows built whole.
+TEST(ResultList, LazyRowsShowSortAndExportAsBuiltRows) {
+  test::uiApp();
+  std::mt19937 rng(4);
+  const CatalogueTables t = test::randomCatalogue(rng, 2, 5000);
+  RunState state;
+  state.ProgramRunning = true;
+  for (const char* q : {"report", "a", "*.txt"}) {
+    SearchEvents events;
+    std::atomic<uint64_t> stamp{1};
+    SearchRun run(stamp, 1, state, events, q, false, {});
+    SearchFileName(run, t);
+    SearchFolderName(run, t);
+    auto lazy = std::make_shared<ResultSet>(run.takeSet());
+    lazy->stamp = 1;
+    lazy->complete = true;
+    ResultListModel lazyModel(state), builtModel(state);
+    lazyModel.showSet(lazy);
+    builtModel.showSet(setOf(test::builtNameRows(t, q, {})));
+    ASSERT_GT(lazyModel.rowCount(), 100) << q;
+    auto expectSameTexts = [&](const std::string& when) {
+      ASSERT_EQ(lazyModel.rowCount(), builtModel.rowCount()) << when;
+      for (int r = 0; r < lazyModel.rowCount(); ++r)
+        for (int c = 0; c < ResultListModel::kColumnCount; ++c)
+          ASSERT_EQ(lazyModel.data(lazyModel.index(r, c), Qt::DisplayRole),
+                    builtModel.data(builtModel.index(r, c), Qt::DisplayRole))
+              << when << " row " << r << " column " << c;
+      ASSERT_EQ(lazyModel.paths(), builtModel.paths()) << when;
+    };
+    expectSameTexts(std::string(q) + " as found");
+    for (int column : {ResultListModel::kNameColumn, ResultListModel::kNameColumn, ResultListModel::kModifiedColumn,
+                       ResultListModel::kModifiedColumn, ResultListModel::kSizeColumn, ResultListModel::kSizeColumn}) {
+      ASSERT_TRUE(sortAndWait(lazyModel, column));
+      ASSERT_TRUE(sortAndWait(builtModel, column));
+      expectSameTexts(std::string(q) + " sorted by column " + std::to_string(column));
+    }
+  }
 }
 
 }  // namespace

@@ -221,15 +221,15 @@ TEST(Viewers, TheExactPhraseCheckerTurnsRowsIntoPhraseRows) {
   QTest::mouseClick(p.form().resultList()->horizontalHeader()->viewport(), Qt::LeftButton, {},
                     QPoint(p.form().resultList()->horizontalHeader()->sectionViewportPosition(4) + 20, 5));
   ASSERT_TRUE(QTest::qWaitFor([&] {
-    const FileDataRecord* row = model.rowAt(p.rowOf(p.drive.file("w/phrase.txt")));
+    const auto row = model.rowAt(p.rowOf(p.drive.file("w/phrase.txt")));
     return row && row->RecordType == kPhraseRow;
   }, 10000));
-  const FileDataRecord* phrase = model.rowAt(p.rowOf(p.drive.file("w/phrase.txt")));
+  const auto phrase = model.rowAt(p.rowOf(p.drive.file("w/phrase.txt")));
   EXPECT_EQ(phrase->WordStr, "...where the big cat sleeps all day");
   EXPECT_EQ(model.rowAt(p.rowOf(p.drive.file("w/apart.txt")))->RecordType, kContentRow)
       << "a phrase across a line break does not count";
   EXPECT_NE(model.shownSet(), before) << "a replaced set is shown";
-  for (const FileDataRecord& row : before->rows) EXPECT_EQ(row.RecordType, kContentRow) << "the shown set was not changed";
+  for (const FileDataRecord& row : before->rows()) EXPECT_EQ(row.RecordType, kContentRow) << "the shown set was not changed";
   EXPECT_EQ(p.form().resultList()->currentIndex().row(), p.rowOf(p.drive.file("w/apart.txt"))) << "the selection stays";
   EXPECT_TRUE(QTest::qWaitFor([&] {
     return model.headerData(ResultListModel::kWordColumn, Qt::Horizontal, Qt::DisplayRole).toString() ==

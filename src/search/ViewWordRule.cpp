@@ -1,4 +1,4 @@
-#include "viewers/ViewWordRule.h"
+#include "search/ViewWordRule.h"
 
 #include "base/Text.h"
 

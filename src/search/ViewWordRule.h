@@ -9,7 +9,7 @@ namespace morvane {
 // The viewers' one word rule: which characters make words, where a word begins and ends, and
 // how a query becomes words. Like the index's words, runs of letters and digits of any script;
 // unlike them, compared as typed (ASCII case aside), so that a mark covers the bytes shown.
-// This file is the only place the viewers decide it.
+// This file is the only place the viewers, and the line views served to peers, decide it.
 
 // The query words of the view (word mode, remote listings): its runs of word characters,
 // ASCII lower-cased.

@@ -1,0 +1,151 @@
+#include "catalogue/NameScanIndex.h"
+
+#include "base/ByteFinder.h"
+
+#include <algorithm>
+
+namespace morvane {
+
+template <class NameOf>
+void NameScanIndex::build(List& list, const NameArena& names, size_t count, NameOf&& nameOf) {
+  list = List();
+  list.arenaAtBuild = names.bytes().size();
+  size_t bytes = 0;
+  for (size_t i = 0; i < count; ++i) bytes += names.folded(nameOf(i)).size() + 1;
+  list.buffer.reserve(bytes);
+  list.starts.reserve(count + 1);
+  for (size_t i = 0; i < count; ++i) {
+    list.starts.push_back(static_cast<uint32_t>(list.buffer.size()));
+    const NameRef r = nameOf(i);
+    if (r.length) list.buffer += names.folded(r);
+    list.buffer += '\0';
+  }
+  list.starts.push_back(static_cast<uint32_t>(list.buffer.size()));
+}
+
+void NameScanIndex::rebuildFiles(const CatalogueTables& t) {
+  build(files_, t.names, t.FileInfoArr.size(), [&](size_t i) { return t.FileInfoArr[i].fileName; });
+}
+
+void NameScanIndex::rebuildFolders(const CatalogueTables& t, size_t d) {
+  const auto& arr = t.DriveFolders[d].FolderArr;
+  build(folders_[d], t.names, arr.size(), [&](size_t i) { return arr[i].FolderName; });
+}
+
+void NameScanIndex::rebuild(const CatalogueTables& t) {
+  rebuildFiles(t);
+  folders_.assign(t.DriveFolders.size(), List());
+  for (size_t d = 0; d < t.DriveFolders.size(); ++d) rebuildFolders(t, d);
+  built_ = true;
+}
+
+void NameScanIndex::note(List& list, uint32_t index) {
+  if (index >= list.count()) return;  // appended since: checked directly anyway
+  auto at = std::lower_bound(list.patched.begin(), list.patched.end(), index);
+  if (at == list.patched.end() || *at != index) list.patched.insert(at, index);
+}
+
+// Past this many directly checked entries (changed ones and those appended since) a rebuild
+// costs less than checking them at every search.
+bool NameScanIndex::worthRebuilding(const List& list, size_t total) {
+  const size_t direct = list.patched.size() + (total - std::min(total, list.count()));
+  return direct > std::max<size_t>(4096, list.count() / 16);
+}
+
+void NameScanIndex::noteFile(const CatalogueTables& t, uint32_t index) {
+  if (!built_) return;
+  note(files_, index);
+  if (worthRebuilding(files_, t.FileInfoArr.size())) rebuildFiles(t);
+}
+
+void NameScanIndex::noteFolder(const CatalogueTables& t, int32_t drive, int32_t number) {
+  if (!built_ || drive < 0 || number < 0 || size_t(drive) >= t.DriveFolders.size()) return;
+  if (folders_.size() <= size_t(drive)) folders_.resize(size_t(drive) + 1);
+  List& list = folders_[size_t(drive)];
+  note(list, uint32_t(number));
+  if (worthRebuilding(list, t.DriveFolders[size_t(drive)].FolderArr.size())) rebuildFolders(t, size_t(drive));
+}
+
+template <class NameOf>
+void NameScanIndex::candidates(const List& list, const NameArena& names, size_t total, NameOf&& nameOf,
+                               std::string_view literal, size_t begin, size_t end,
+                               std::vector<uint32_t>& out) {
+  end = std::min(end, total);
+  if (begin >= end) return;
+  const size_t first = out.size();
+  auto holds = [&](NameRef r) {
+    return r.length && (literal.empty() || names.folded(r).find(literal) != std::string_view::npos);
+  };
+  // A buffered name counts only while the entry still holds it.
+  auto current = [&](size_t i) {
+    const NameRef r = nameOf(i);
+    return r.length && r.offset < list.arenaAtBuild;
+  };
+  const size_t scanEnd = std::min(end, list.count());
+  if (begin < scanEnd) {
+    if (literal.empty()) {
+      for (size_t i = begin; i < scanEnd; ++i)
+        if (current(i)) out.push_back(static_cast<uint32_t>(i));
+    } else if (literal.find('\0') == std::string_view::npos) {
+      const std::string_view hay(list.buffer.data(), list.starts[scanEnd]);
+      const ByteFinder finder(literal);
+      size_t entry = begin;
+      size_t pos = list.starts[begin];
+      while ((pos = finder.find(hay, pos)) != ByteFinder::npos) {
+        // The entry whose name holds pos: a short step forward, or a binary search for a far one.
+        if (pos - list.starts[entry] > 512) {
+          entry = static_cast<size_t>(
+                      std::upper_bound(list.starts.begin() + static_cast<ptrdiff_t>(entry),
+                                       list.starts.begin() + static_cast<ptrdiff_t>(scanEnd) + 1, pos) -
+                      list.starts.begin()) - 1;
+        } else {
+          while (list.starts[entry + 1] <= pos) ++entry;
+        }
+        if (current(entry)) out.push_back(static_cast<uint32_t>(entry));
+        pos = list.starts[++entry];
+        if (entry >= scanEnd) break;
+      }
+    }
+    // Entries changed since the rebuild, checked as they are now.
+    bool added = false;
+    for (auto it = std::lower_bound(list.patched.begin(), list.patched.end(), begin);
+         it != list.patched.end() && *it < scanEnd; ++it)
+      if (holds(nameOf(*it))) {
+        out.push_back(*it);
+        added = true;
+      }
+    if (added) {
+      std::sort(out.begin() + static_cast<ptrdiff_t>(first), out.end());
+      out.erase(std::unique(out.begin() + static_cast<ptrdiff_t>(first), out.end()), out.end());
+    }
+  }
+  // Entries appended since the rebuild.
+  for (size_t i = std::max(begin, list.count()); i < end; ++i)
+    if (holds(nameOf(i))) out.push_back(static_cast<uint32_t>(i));
+}
+
+void NameScanIndex::fileCandidates(const CatalogueTables& t, std::string_view literal, size_t begin, size_t end,
+                                   std::vector<uint32_t>& out) const {
+  candidates(files_, t.names, t.FileInfoArr.size(), [&](size_t i) { return t.FileInfoArr[i].fileName; },
+             literal, begin, end, out);
+}
+
+void NameScanIndex::folderCandidates(const CatalogueTables& t, int32_t drive, std::string_view literal,
+                                     size_t begin, size_t end, std::vector<uint32_t>& out) const {
+  if (drive < 0 || size_t(drive) >= t.DriveFolders.size()) return;
+  const auto& arr = t.DriveFolders[size_t(drive)].FolderArr;
+  static const List none;
+  const List& list = size_t(drive) < folders_.size() ? folders_[size_t(drive)] : none;
+  candidates(list, t.names, arr.size(), [&](size_t i) { return arr[i].FolderName; }, literal, begin, end, out);
+}
+
+size_t NameScanIndex::memoryBytes() const {
+  auto of = [](const List& l) {
+    return l.buffer.capacity() + (l.starts.capacity() + l.patched.capacity()) * sizeof(uint32_t);
+  };
+  size_t n = of(files_);
+  for (const auto& l : folders_) n += of(l);
+  return n;
+}
+
+}  // namespace morvane

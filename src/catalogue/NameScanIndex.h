@@ -1,0 +1,67 @@
+#pragma once
+
+#include "catalogue/CatalogueTables.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+// The folded names of the catalogue laid end to end, one buffer for the file table and one per
+// drive's folder table, each name followed by a NUL (no name holds one), so that a name search
+// is one vectorised substring scan over contiguous memory and a match offset maps back to its
+// entry through the table of name starts.
+//
+// It is derived from the tables and never stored. rebuild() makes it from the tables as they
+// are: call it after every bulk load (the catalogue load, a catalogue read from a stored file).
+// Afterwards the catalogue reports each entry whose name or parent it changes or that it
+// appends (noteFile / noteFolder, under the catalogue's exclusive lock): those are checked
+// directly against the tables at every search until their number makes a rebuild of that table
+// cheaper. An entry's buffered name is used only while the entry still holds the name it had at
+// the rebuild (its arena offset lies below the arena's size then; renames append new names), so
+// a rename or deletion the catalogue did not report can hide no entry and invent none.
+class NameScanIndex {
+public:
+  void rebuild(const CatalogueTables& t);
+  void clear() { *this = NameScanIndex(); }
+  bool built() const { return built_; }
+
+  void noteFile(const CatalogueTables& t, uint32_t index);
+  void noteFolder(const CatalogueTables& t, int32_t drive, int32_t number);
+
+  // Appends to `out`, ascending, the named entries in [begin, end) of the file table (of drive
+  // d's folder table) whose folded name holds `literal`; with an empty literal, every named
+  // entry. A literal holding a NUL matches nothing in a name, so it finds nothing.
+  void fileCandidates(const CatalogueTables& t, std::string_view literal, size_t begin, size_t end,
+                      std::vector<uint32_t>& out) const;
+  void folderCandidates(const CatalogueTables& t, int32_t drive, std::string_view literal, size_t begin,
+                        size_t end, std::vector<uint32_t>& out) const;
+
+  size_t memoryBytes() const;
+
+private:
+  struct List {
+    std::string buffer;            // folded names, each followed by '\0'
+    std::vector<uint32_t> starts;  // entry i's name begins at starts[i]; one more at the end
+    std::vector<uint32_t> patched; // entries below count() changed since, ascending
+    size_t arenaAtBuild = 0;       // names stored at or past this arena offset came later
+    size_t count() const { return starts.empty() ? 0 : starts.size() - 1; }
+  };
+  template <class NameOf>
+  static void build(List& list, const NameArena& names, size_t count, NameOf&& nameOf);
+  template <class NameOf>
+  static void candidates(const List& list, const NameArena& names, size_t total, NameOf&& nameOf,
+                         std::string_view literal, size_t begin, size_t end, std::vector<uint32_t>& out);
+  static void note(List& list, uint32_t index);
+  void rebuildFiles(const CatalogueTables& t);
+  void rebuildFolders(const CatalogueTables& t, size_t drive);
+  static bool worthRebuilding(const List& list, size_t total);
+
+  List files_;
+  std::vector<List> folders_;  // per drive
+  bool built_ = false;
+};
+
+}  // namespace morvane

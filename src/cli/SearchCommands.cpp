@@ -64,6 +64,12 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   const SearchSources sources{content, names, names};
   if (names || content) engine.loadCatalogue();
   if (content) {
+    if (!engine.indexStore().storedIndexExists()) {
+      const std::string hint = "no index yet: morvane-cli index build --scope DIR --types .txt,.pdf";
+      // With names asked too the name rows still come; the content half is what is missing.
+      if (!names) return fail(hint);
+      std::cerr << "morvane-cli: " << hint << "\n";
+    }
     engine.loadStoredIndex();
     // Sizes and dates of indexed files come from the check; a search leaves the stored index
     // as it is and does not re-read changed files (the daemon or the program keeps it current).
@@ -85,8 +91,9 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   else if (o.sort == "date") o.desc ? DateSortDes(rows) : DateSortAsc(rows);
   else if (o.sort == "size") o.desc ? SizeSortDes(rows) : SizeSortAsc(rows);
 
-  for (const auto& r : rows) printRow(r, ctx.json);
-  if (!ctx.json) std::cout << rows.size() << " rows\n";
+  ResultRowOutput output(ctx.rowFormat(), o.query);
+  for (const auto& r : rows) output.add(r);
+  output.finish();
   if (!times.empty()) {
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
@@ -101,15 +108,18 @@ void setupSearch(CLI::App& app, CliContext& ctx) {
   auto* cmd = app.add_subcommand("search", "search file names, folder names and indexed content");
   cmd->add_option("QUERY", o->query, "what to look for (a trailing blank asks for whole words)")->required();
   cmd->add_option("--mode", o->mode, "name, content or both")->check(CLI::IsMember({"name", "content", "both"}));
-  cmd->add_option("--size-mode", o->sizeMode, "0/1 any, 2 <=100KB, 3 <=1MB, 4 >=1MB, 5 >=1GB, 6 range");
-  cmd->add_option("--size-min", o->sizeMin, "lower bound of size mode 6, bytes");
-  cmd->add_option("--size-max", o->sizeMax, "upper bound of size mode 6, bytes");
-  cmd->add_option("--date-mode", o->dateMode, "0/1 any, 2 today, 3 this week, 4 this month, 5 this year, 6 range");
+  cmd->add_option("--size-mode", o->sizeMode, "0/1 any, 2 <=100KB, 3 <=1MB, 4 >=1MB, 5 >=1GB, 6 range")
+      ->check(CLI::Range(0, 6));
+  cmd->add_option("--size-min", o->sizeMin, "lower bound of size mode 6, bytes")->check(CLI::NonNegativeNumber);
+  cmd->add_option("--size-max", o->sizeMax, "upper bound of size mode 6, bytes")->check(CLI::NonNegativeNumber);
+  cmd->add_option("--date-mode", o->dateMode, "0/1 any, 2 today, 3 this week, 4 this month, 5 this year, 6 range")
+      ->check(CLI::Range(0, 6));
   cmd->add_option("--date-from", o->dateFrom, "lower bound of date mode 6 (YYYY-MM-DD [HH:MM:SS])");
   cmd->add_option("--date-to", o->dateTo, "upper bound of date mode 6");
   cmd->add_option("--sort", o->sort, "name, date or size")->check(CLI::IsMember({"name", "date", "size"}));
   cmd->add_flag("--desc", o->desc, "sort descending");
-  cmd->add_option("--repeat", o->repeat, "run the search N more times and print median and p95 times");
+  cmd->add_option("--repeat", o->repeat, "run the search N more times and print median and p95 times")
+      ->check(CLI::NonNegativeNumber);
   cmd->callback([&ctx, o] { ctx.action = [&ctx, o] { return runSearch(ctx, *o); }; });
 }
 

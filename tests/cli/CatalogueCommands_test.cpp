@@ -1,4 +1,5 @@
 #include "base/DosDateTime.h"
+#include "base/FileDataRecord.h"
 #include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
@@ -32,14 +33,17 @@ TEST(CatalogueCommand, ListsFilesThenFoldersAsJsonRows) {
   ASSERT_EQ(rows.size(), 3u);
   bool seenFolder = false;
   for (const auto& r : rows) {
-    EXPECT_FALSE(seenFolder && !r["folder"].get<bool>()) << "files come first";
-    seenFolder = seenFolder || r["folder"].get<bool>();
-    if (r["path"] == tree.file("top.txt")) {
-      EXPECT_EQ(r["size"], 5);
-      EXPECT_EQ(r["date"], dosDateTimeOf(1600000000));
+    // The keys of search --json, for the same things.
+    const bool folder = r["RecordType"] == kFolderNameRow;
+    EXPECT_TRUE(folder || r["RecordType"] == kFileNameRow) << r;
+    EXPECT_FALSE(seenFolder && !folder) << "files come first";
+    seenFolder = seenFolder || folder;
+    if (r["filePath"] == tree.file("top.txt")) {
+      EXPECT_EQ(r["Size1"], 5);
+      EXPECT_EQ(r["FileDate1"], dosDateTimeOf(1600000000));
     }
   }
-  EXPECT_EQ(rows.back()["path"], tree.file("docs"));
+  EXPECT_EQ(rows.back()["filePath"], tree.file("docs"));
 
   auto summary = cli(home, "--drive " + tree.path() + " catalogue", &status);
   EXPECT_EQ(status, 0);

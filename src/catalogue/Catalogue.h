@@ -3,6 +3,7 @@
 #include "base/RunState.h"
 #include "catalogue/CatalogueListener.h"
 #include "catalogue/CatalogueTables.h"
+#include "catalogue/FolderSkipRule.h"
 #include "catalogue/PathLookup.h"
 #include "platform/ChangeEvent.h"
 #include "platform/MountTable.h"
@@ -34,6 +35,11 @@ public:
   std::shared_mutex& CatalogueLock() const { return lock_; }
   const CatalogueTables& tables() const { return tables_; }
   bool loaded() const { return state_.CatalogueLoaded; }
+
+  // The folder names the walks (load, reread, folders made during the run) leave out; set
+  // before the load.
+  void setFolderSkipRule(FolderSkipRule rule) { skipRule_ = std::move(rule); }
+  const FolderSkipRule& folderSkipRule() const { return skipRule_; }
 
   // Fills the tables from the drives, then sets CatalogueLoaded and sends "Ready". Returns early,
   // leaving CatalogueLoaded clear, when the stop token fires (the engine stops the catalogue
@@ -94,6 +100,7 @@ private:
   bool lookupBuilt_ = false;
   std::vector<bool> driveIsNtfs_;  // per drive: read from the device, nothing skipped
   std::vector<DriveMount> drives_;  // as loaded
+  FolderSkipRule skipRule_;
   std::jthread thread_;
 };
 

@@ -35,6 +35,7 @@ Engine::Engine(const EngineOptions& options)
                                      indexBuilder_.IndexingRunning, ownFolders(),
                                      [this](int32_t since) { recheckIndexAgainstDisk(since); }}),
       lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})) {
+  catalogue_.setFolderSkipRule(FolderSkipRule::fromSettings(settings_));
   indexSaver_.setFailureListener([this](const std::string& reason) {
     reportStoreProblem("The index could not be saved (it is tried again): " + reason);
   });

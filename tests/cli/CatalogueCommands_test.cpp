@@ -51,5 +51,28 @@ TEST(CatalogueCommand, ListsFilesThenFoldersAsJsonRows) {
   EXPECT_NE(summary.find("bytes per entry: "), std::string::npos);
 }
 
+// The settings choose what the walk leaves out, for every program that catalogues.
+TEST(CatalogueCommand, SettingsLetHiddenFoldersInAndLeaveNamedFoldersOut) {
+  test::TempDir home, tree;
+  tree.write(".config/app.conf", "");
+  tree.write("node_modules/m.js", "");
+  tree.write("src/main.c", "");
+  int status = -1;
+  const std::string list = "--drive " + tree.path() + " catalogue --list --null";
+  const std::string before = cli(home, list, &status);
+  EXPECT_EQ(before.find(".config"), std::string::npos) << "by default hidden folders stay out";
+  EXPECT_NE(before.find(tree.file("node_modules/m.js") + '\0'), std::string::npos) << before;
+  cli(home, "settings set catalogueHiddenFolders YES", &status);
+  ASSERT_EQ(status, 0);
+  cli(home, "settings set catalogueExcludeFolders 'node_modules|build'", &status);
+  ASSERT_EQ(status, 0);
+  const std::string listed = cli(home, list, &status);
+  EXPECT_NE(listed.find(tree.file(".config/app.conf") + '\0'), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("node_modules"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(tree.file("src/main.c") + '\0'), std::string::npos) << listed;
+  cli(home, "settings set catalogueHiddenFolders maybe", &status);
+  EXPECT_NE(status, 0) << "YES or NO only";
+}
+
 }  // namespace
 }  // namespace morvane

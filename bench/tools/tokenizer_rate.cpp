@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
   const double newSeconds =
       medianSeconds(texts, [](const std::string& t) { return morvane::GetDistinctWords(t); }, newWords);
   const double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("ROW\ttokenizer %s (%zu files, %zu bytes each side; words new %zu, old %zu)\t%.1f\t%.1f\tMB/CPU-s\n",
-              name.c_str(), texts.size(), bytes, newWords, oldWords, mb / newSeconds, mb / oldSeconds);
+  // Both sides read the same bytes: that is the work column of the row.
+  std::printf("ROW\ttokenizer %s (%zu files; words new %zu, old %zu)\t%.1f\t%.1f\tMB/CPU-s\t%zu\t%zu\tbytes\n",
+              name.c_str(), texts.size(), newWords, oldWords, mb / newSeconds, mb / oldSeconds, bytes, bytes);
   return 0;
 }

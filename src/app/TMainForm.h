@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainFormHooks.h"
+#include "lan/ui/RemoteResultTabs.h"
 #include "search/FilterState.h"
 #include "search/ResultSet.h"
 #include "search/SearchSources.h"
@@ -89,6 +90,8 @@ public:
   QTabWidget* resultTabs() const { return RzPageControl1; }
   QTreeWidget* userListView() const { return UserListView; }
   UserListController* lanList() const { return lanList_; }
+  // The remote result tabs 2 to 8 and the asking side of remote search.
+  RemoteResultTabs* remoteTabs() const { return remoteTabs_; }
   TShareSettingForm* shareSettingForm() const { return shareForm_; }
   TFilterForm* filterForm() const { return filter_; }
   TPleaseCreateIndexForm* pleaseCreateIndexForm() const { return prompt_; }
@@ -139,6 +142,9 @@ signals:
   void fileGetRequested();
   // The same text goes to the checked LAN computers.
   void lanSearchRequested(const QString& text);
+  // The user activated a remote result row, or asked to view or to get it (file transfer and
+  // remote viewing act on it).
+  void remoteRowActivated(const RemoteRow& row, RemoteRowAction action);
   // Exit: the program should end now.
   void exitRequested();
   // Files or folders dropped on the window (the index takes them in).
@@ -156,6 +162,7 @@ private:
 
   void buildToolbar();
   void buildCentre();
+  void buildRemoteTabs();
   void buildTray();
   // The stored sizes, once the panels exist (MainWindowLayout).
   void restoreSizes();
@@ -210,6 +217,7 @@ private:
   QWidget* Panel2;
   QTreeWidget* UserListView;
   UserListController* lanList_;
+  RemoteResultTabs* remoteTabs_ = nullptr;
   TShareSettingForm* shareForm_;
   QWidget* Panel1;
   QTabWidget* RzPageControl2;

@@ -241,6 +241,7 @@ void TMainForm::buildCentre() {
     RzPageControl1->addTab(lanList, QString());
     RzPageControl1->setTabVisible(i - 1, false);
   }
+  buildRemoteTabs();
   QWidget* results = headedPanel(QStringLiteral("Search Result"), RzPageControl1, centre);
 
   UserListView = new QTreeWidget(centre);

@@ -95,6 +95,8 @@ int runBuild(CliContext& ctx, const std::vector<std::string>& dirs, const std::s
   if (!takeWriterLock(engine, status)) return status;
   const auto typeList = parseTypes(types);
   if (typeList.empty()) return fail("Index file type can not be empty.");
+  if (const std::string unreadable = engine.indexSettings().unreadable(); !unreadable.empty())
+    return fail("the index settings could not be read and are not written over: " + unreadable);
   std::vector<std::string> roots;
   for (const auto& d : catalogueDrives(ctx.options.drives)) roots.push_back(d.root);
   IndexScopeTree tree = IndexScopeTree::defaultTree(roots);

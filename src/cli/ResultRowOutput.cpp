@@ -74,7 +74,8 @@ RowFormat rowFormatFor(bool json, const std::string& color, bool nulls, int64_t 
   return f;
 }
 
-ResultRowOutput::ResultRowOutput(const RowFormat& format, std::string_view query) : format_(format) {
+ResultRowOutput::ResultRowOutput(const RowFormat& format, std::string_view query, bool peerColumn)
+    : format_(format), peerColumn_(peerColumn) {
   // Wildcards and blanks separate the literal pieces a name or word was matched by.
   std::string piece;
   for (char c : asciiLower(query) + ' ') {
@@ -89,7 +90,7 @@ ResultRowOutput::ResultRowOutput(const RowFormat& format, std::string_view query
 
 ResultRowOutput::~ResultRowOutput() { flush(); }
 
-bool ResultRowOutput::add(const FileDataRecord& r) {
+bool ResultRowOutput::add(const FileDataRecord& r, const std::string* peer) {
   ++seen_;
   if (format_.limit >= 0 && printed_ >= size_t(format_.limit)) return false;
   ++printed_;
@@ -97,26 +98,29 @@ bool ResultRowOutput::add(const FileDataRecord& r) {
     out_ += r.filePath;
     out_ += '\0';
   } else if (format_.json) {
-    out_ += nlohmann::json{{"RecordType", r.RecordType},
-                           {"filePath", r.filePath},
-                           {"Size1", r.Size1},
-                           {"FileDate1", r.FileDate1},
-                           {"WordStr", r.WordStr}}
-                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::json row{{"RecordType", r.RecordType},
+                       {"filePath", r.filePath},
+                       {"Size1", r.Size1},
+                       {"FileDate1", r.FileDate1},
+                       {"WordStr", r.WordStr}};
+    if (peer) row["peer"] = *peer;
+    out_ += row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out_ += '\n';
   } else {
-    text(r);
+    text(r, peer);
   }
   if (out_.size() > kBufferBytes) flush();
   return format_.limit < 0 || printed_ < size_t(format_.limit);
 }
 
-void ResultRowOutput::text(const FileDataRecord& r) {
+void ResultRowOutput::text(const FileDataRecord& r, const std::string* peer) {
   // A name holding a tab, a newline or ESC must neither break the columns nor reach the
   // terminal raw.
   const std::string path = escapeControlCharacters(r.filePath);
   const std::string words = escapeControlCharacters(r.WordStr);
+  const std::string from = peerColumn_ ? escapeControlCharacters(peer ? *peer : std::string()) : std::string();
   if (!format_.terminal) {
+    if (peerColumn_) out_ += from + '\t';
     out_ += kindWord(r.RecordType);
     out_ += '\t';
     out_ += path;
@@ -134,6 +138,7 @@ void ResultRowOutput::text(const FileDataRecord& r) {
   if (!headerShown_) {
     headerShown_ = true;
     if (format_.color) out_ += kHeader;
+    if (peerColumn_) pad(out_, "PEER", 17, false);
     pad(out_, "KIND", 9, false);
     pad(out_, "SIZE", 11, true);
     out_ += "  ";
@@ -142,6 +147,7 @@ void ResultRowOutput::text(const FileDataRecord& r) {
     if (format_.color) out_ += kReset;
     out_ += '\n';
   }
+  if (peerColumn_) pad(out_, from, 17, false);
   const char* colour = format_.color ? kindColour(r.RecordType) : "";
   out_ += colour;
   pad(out_, kindWord(r.RecordType), 9, false);

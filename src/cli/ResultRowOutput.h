@@ -27,17 +27,19 @@ RowFormat rowFormatFor(bool json, const std::string& color, bool nulls, int64_t 
 // The one printer of result rows (search, scan, catalogue --list). Text columns: the kind in
 // words (folder, file, content), the path, the size as BytesToStr, the date as YYYY-MM-DD HH:MM,
 // the matched words. JSON: one object per row with the keys RecordType, filePath, Size1,
-// FileDate1 (DOS date-time) and WordStr.
+// FileDate1 (DOS date-time) and WordStr. Rows of a LAN peer name it: a PEER column first, or
+// "peer" in JSON.
 class ResultRowOutput {
 public:
   // `query`: what the rows matched, highlighted in names and words when colour is on.
-  ResultRowOutput(const RowFormat& format, std::string_view query);
+  // `peerColumn`: the rows come from LAN peers (add's `peer`).
+  ResultRowOutput(const RowFormat& format, std::string_view query, bool peerColumn = false);
   ~ResultRowOutput();
   ResultRowOutput(const ResultRowOutput&) = delete;
   ResultRowOutput& operator=(const ResultRowOutput&) = delete;
 
   // Prints the row unless the limit is reached; false once no more rows will be printed.
-  bool add(const FileDataRecord& row);
+  bool add(const FileDataRecord& row, const std::string* peer = nullptr);
   // Writes out what is buffered (rows that are found one by one show at once on a terminal).
   void flush();
   // Flushes, then the closing count ("N rows", "N of M rows" when the limit held rows back):
@@ -48,7 +50,7 @@ public:
   size_t printed() const { return printed_; }
 
 private:
-  void text(const FileDataRecord& row);
+  void text(const FileDataRecord& row, const std::string* peer);
   std::string highlighted(std::string_view escaped) const;
 
   RowFormat format_;
@@ -56,6 +58,7 @@ private:
   std::string out_;
   size_t printed_ = 0, seen_ = 0;
   bool headerShown_ = false;
+  bool peerColumn_ = false;
 };
 
 }  // namespace morvane::cli

@@ -2,6 +2,7 @@
 #include "base/Text.h"
 #include "cli/CliContext.h"
 #include "cli/ResultRowOutput.h"
+#include "cli/SearchFilterOptions.h"
 #include "search/ResultSorts.h"
 #include "search/TSearchClass.h"
 
@@ -17,51 +18,23 @@ namespace {
 
 struct SearchOptions {
   std::string query;
-  std::string mode = "name";
-  int sizeMode = 0;
-  int64_t sizeMin = 10, sizeMax = 10LL * 1073741824;
-  int dateMode = 0;
-  std::string dateFrom, dateTo;
+  SearchFilterOptions filter;
   std::string sort;
   bool desc = false;
   int repeat = 0;
 };
-
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" as a date-time value.
-std::optional<double> parseDate(const std::string& text) {
-  LocalDateTime t;
-  int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour,
-                      &t.minute, &t.second);
-  if (n != 3 && n != 6) return std::nullopt;
-  if (packDosDateTime({t.year, t.month, t.day, t.hour, t.minute, t.second - t.second % 2}) == 0)
-    return std::nullopt;
-  return dateTimeValueOf(t);
-}
 
 int runSearch(CliContext& ctx, const SearchOptions& o) {
   Engine& engine = ctx.engine();
   RunState& state = engine.state();
   state.ProgramRunning = true;
 
-  FilterState filters = FilterState::startingAt(std::time(nullptr));
-  filters.SizeSetMode = o.sizeMode;
-  filters.SizeMin = o.sizeMin;
-  filters.SizeMax = o.sizeMax;
-  filters.TimeSetMode = o.dateMode;
-  if (!o.dateFrom.empty()) {
-    auto d = parseDate(o.dateFrom);
-    if (!d) return fail("--date-from: expected YYYY-MM-DD [HH:MM:SS], got \"" + o.dateFrom + "\"");
-    filters.RangeFrom = *d;
-  }
-  if (!o.dateTo.empty()) {
-    auto d = parseDate(o.dateTo);
-    if (!d) return fail("--date-to: expected YYYY-MM-DD [HH:MM:SS], got \"" + o.dateTo + "\"");
-    filters.RangeTo = *d;
-  }
-
-  const bool names = o.mode == "name" || o.mode == "both";
-  const bool content = o.mode == "content" || o.mode == "both";
-  const SearchSources sources{content, names, names};
+  std::string error;
+  const std::optional<FilterState> filters = filterStateOf(o.filter, &error);
+  if (!filters) return fail(error);
+  const SearchSources sources = o.filter.sources();
+  const bool names = sources.fileNames;
+  const bool content = sources.content;
   if (names || content) engine.loadCatalogue();
   if (content) {
     if (!engine.indexStore().storedIndexExists()) {
@@ -79,11 +52,11 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   SearchEvents quiet;
   TSearchClass worker(state, quiet);
   engine.wireSearchPasses(worker);
-  ResultSetPtr set = worker.runNow(o.query, filters, sources);
+  ResultSetPtr set = worker.runNow(o.query, *filters, sources);
   std::vector<double> times;
   for (int i = 0; i < o.repeat; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    set = worker.runNow(o.query, filters, sources);
+    set = worker.runNow(o.query, *filters, sources);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::vector<FileDataRecord> rows = set ? set->rows : std::vector<FileDataRecord>{};
@@ -107,15 +80,7 @@ void setupSearch(CLI::App& app, CliContext& ctx) {
   auto o = std::make_shared<SearchOptions>();
   auto* cmd = app.add_subcommand("search", "search file names, folder names and indexed content");
   cmd->add_option("QUERY", o->query, "what to look for (a trailing blank asks for whole words)")->required();
-  cmd->add_option("--mode", o->mode, "name, content or both")->check(CLI::IsMember({"name", "content", "both"}));
-  cmd->add_option("--size-mode", o->sizeMode, "0/1 any, 2 <=100KB, 3 <=1MB, 4 >=1MB, 5 >=1GB, 6 range")
-      ->check(CLI::Range(0, 6));
-  cmd->add_option("--size-min", o->sizeMin, "lower bound of size mode 6, bytes")->check(CLI::NonNegativeNumber);
-  cmd->add_option("--size-max", o->sizeMax, "upper bound of size mode 6, bytes")->check(CLI::NonNegativeNumber);
-  cmd->add_option("--date-mode", o->dateMode, "0/1 any, 2 today, 3 this week, 4 this month, 5 this year, 6 range")
-      ->check(CLI::Range(0, 6));
-  cmd->add_option("--date-from", o->dateFrom, "lower bound of date mode 6 (YYYY-MM-DD [HH:MM:SS])");
-  cmd->add_option("--date-to", o->dateTo, "upper bound of date mode 6");
+  addSearchFilterOptions(cmd, o->filter);
   cmd->add_option("--sort", o->sort, "name, date or size")->check(CLI::IsMember({"name", "date", "size"}));
   cmd->add_flag("--desc", o->desc, "sort descending");
   cmd->add_option("--repeat", o->repeat, "run the search N more times and print median and p95 times")

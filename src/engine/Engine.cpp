@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "index/ScopeWalk.h"
+#include "lan/LanRemoteSearch.h"
 #include "lan/LanService.h"
 #include "platform/MountTable.h"
 #include "search/SearchNames.h"
@@ -23,7 +24,7 @@ Engine::Engine(const EngineOptions& options)
       indexSettings_(settings_, folders_.programFolder() + "IndexPath.txt"),
       indexBuilder_(IndexBuilderDeps{wordIndex_, indexStore_, state_, settings_, catalogueFiles(),
                                      [this](const std::string& p) { return readContent(p); },
-                                     [this] { return indexSettings().saveSetting(); },
+                                     [this] { return saveIndexSettings(); },
                                      ownFolders(),
                                      [this](const std::string& reason) {
                                        log_.write("The new index could not be saved (it is tried again): " + reason);
@@ -34,7 +35,9 @@ Engine::Engine(const EngineOptions& options)
                                      [this](const std::string& p) { return readContent(p); },
                                      indexBuilder_.IndexingRunning, ownFolders(),
                                      [this](int32_t since) { recheckIndexAgainstDisk(since); }}),
-      lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})) {
+      lan_(std::make_unique<lan::LanService>(lan::LanDeps{settings_, folders_, log_, state_})),
+      lanSearch_(std::make_unique<lan::LanRemoteSearch>(
+          *lan_, lan::LanSearchData{wordIndex_, catalogue_, state_, lan_->shares()})) {
   catalogue_.setFolderSkipRule(FolderSkipRule::fromSettings(settings_));
   indexSaver_.setFailureListener([this](const std::string& reason) {
     reportStoreProblem("The index could not be saved (it is tried again): " + reason);
@@ -58,6 +61,7 @@ void Engine::reportStoreProblem(const std::string& text) {
 
 Engine::~Engine() {
   state_.ProgramRunning = false;
+  lanSearch_->stop();
   lan_->stop();
   stopChangeMonitoring();
   catalogue_.stopLoading();
@@ -107,6 +111,14 @@ IndexSettings& Engine::indexSettings() {
 }
 
 IndexScope Engine::indexScope() { return indexSettings().scope(); }
+
+bool Engine::saveIndexSettings() {
+  if (indexSettings().saveSetting()) return true;
+  const std::string unreadable = indexSettings().unreadable();
+  reportStoreProblem("The index settings could not be saved" +
+                     (unreadable.empty() ? std::string(".") : ", because they could not be read: " + unreadable));
+  return false;
+}
 
 std::vector<std::string> Engine::ownFolders() const {
   return {folders_.programFolder(), folders_.getAppDataPath() + "/Morvane/",

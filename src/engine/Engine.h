@@ -27,6 +27,7 @@ namespace morvane {
 class TSearchClass;
 namespace lan {
 class LanService;
+class LanRemoteSearch;
 }
 
 inline constexpr const char* kVersion = "1.2.5";
@@ -59,6 +60,9 @@ public:
   Catalogue& catalogue() { return catalogue_; }
   // The LAN peer (presence, shares, transport); its thread starts with lan().start().
   lan::LanService& lan() { return *lan_; }
+  // Remote search on that peer: serving peers' requests from this engine's index and
+  // catalogue, and the result slots of this computer's own requests.
+  lan::LanRemoteSearch& lanSearch() { return *lanSearch_; }
 
   // The catalogued drives: the configured ones, else $MORVANE_DRIVES, else the local disks.
   std::vector<DriveMount> drives() const;
@@ -84,6 +88,8 @@ public:
   // The scope tree and type lists, loaded on first use (the default tree has the catalogued
   // drives).
   IndexSettings& indexSettings();
+  // What a new build stores of its scope; a failure is reported as a store problem.
+  bool saveIndexSettings();
   IndexBuilder& indexBuilder() { return indexBuilder_; }
   ChangeMonitor& changeMonitor() { return changeMonitor_; }
   // Starts the change notifier on the catalogued drives and the monitor thread that applies
@@ -132,6 +138,7 @@ private:
 
   // Last: it sends its logout through the members above when it stops.
   std::unique_ptr<lan::LanService> lan_;
+  std::unique_ptr<lan::LanRemoteSearch> lanSearch_;  // after lan_: it goes first
 };
 
 }  // namespace morvane

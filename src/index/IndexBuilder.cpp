@@ -1,6 +1,7 @@
 #include "index/IndexBuilder.h"
 
 #include "base/FileIO.h"
+#include "index/DistinctWords.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -160,7 +161,9 @@ FileWords IndexBuilder::readWords(const std::string& path) {
       return out;  // no text: the file keeps its number and enters no words
     }
   }
-  out.words = GetDistinctWords(content, TokenizeControl{&IndexCancel, &IndexSpeed});
+  HashedWords words = GetHashedDistinctWords(content, TokenizeControl{&IndexCancel, &IndexSpeed});
+  out.words = std::move(words.words);
+  out.hashes = std::move(words.hashes);
   return out;
 }
 
@@ -192,7 +195,7 @@ void IndexBuilder::wordPass(size_t first, size_t end, PassKind kind) {
     const std::string path = pathAt(i);
     if (kind == PassKind::Build) progress(i, path);
     FileWords words = ahead ? ahead->take(i) : readWords(path);
-    if (words.exists) enterWords(words.words, static_cast<FileNumber>(i + 1));
+    if (words.exists) enterWords(words, static_cast<FileNumber>(i + 1));
     if (kind == PassKind::Resume) progress(i, path);
     if (IndexPaused || IndexCancel) break;
     if (!deps_.state.ProgramRunning) {
@@ -204,14 +207,14 @@ void IndexBuilder::wordPass(size_t first, size_t end, PassKind kind) {
 
 void IndexBuilder::AddWordToWordArr(const std::string& FilePath, FileNumber FilePathNum) {
   FileWords words = readWords(FilePath);
-  if (words.exists) enterWords(words.words, FilePathNum);
+  if (words.exists) enterWords(words, FilePathNum);
 }
 
-void IndexBuilder::enterWords(const std::vector<std::string>& words, FileNumber n) {
+void IndexBuilder::enterWords(const FileWords& words, FileNumber n) {
   const LiveMatch::Words search = liveMatch_.words();
-  const size_t entered = deps_.index.addFileWords(words, n, &IndexCancel);
+  const size_t entered = deps_.index.addFileWords(words.words, n, &IndexCancel, words.hashes);
   // A file stopped half way is matched on the words it entered.
-  if (auto row = LiveMatch::row(search, std::span(words).first(entered), deps_.index, n))
+  if (auto row = LiveMatch::row(search, std::span(words.words).first(entered), deps_.index, n))
     (listener_ ? listener_ : &noListener_)->buildMatch(*row);
 }
 

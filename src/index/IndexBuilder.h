@@ -107,7 +107,7 @@ private:
   void CreatIndex(const IndexScope& scope);
   bool selectFiles(const IndexScope& scope);
   void wordPass(size_t first, size_t end, PassKind kind);
-  void enterWords(const std::vector<std::string>& words, FileNumber n);
+  void enterWords(const FileWords& words, FileNumber n);
   FileWords readWords(const std::string& path);
   void endPass();
   void onPaused(const std::string& now);

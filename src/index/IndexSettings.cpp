@@ -56,6 +56,7 @@ void IndexSettings::loadSetting(const std::vector<std::string>& driveRoots) {
   const auto settingsError = settings_.unreadable();
   std::lock_guard lock(mutex_);
   unreadable_ = scopeRead.failed() ? scopeRead.error : settingsError.value_or("");
+  scopeFileUnreadable_ = scopeRead.failed();
   tree_ = std::move(tree);
   scopeList_ = tree_.scopeList();
   fileTypes_ = types ? splitList(*types) : std::vector<std::string>{".doc"};
@@ -70,13 +71,15 @@ bool IndexSettings::loaded() const {
 
 bool IndexSettings::saveSetting() {
   std::string types, text;
+  bool scopeFileUnreadable;
   {
     std::lock_guard lock(mutex_);
     types = joinList(fileTypes_);
     text = tree_.toText();
+    scopeFileUnreadable = scopeFileUnreadable_;
   }
   const bool typesOk = settings_.set("fileTypeList", types);
-  return writeFileAtomically(indexPathFile_, text) && typesOk;
+  return !scopeFileUnreadable && writeFileAtomically(indexPathFile_, text) && typesOk;
 }
 
 IndexScopeTree IndexSettings::tree() const {

@@ -43,7 +43,8 @@ public:
   // user's, and nothing may act on it.
   std::string unreadable() const;
   bool loaded() const;
-  // Stores "fileTypeList" and "IndexPath.txt". False when either could not be written.
+  // Stores "fileTypeList" and "IndexPath.txt". False when either could not be written; a scope
+  // file that loadSetting could not read is never written over.
   bool saveSetting();
 
   IndexScopeTree tree() const;
@@ -78,6 +79,7 @@ private:
   std::string indexPathFile_;
   mutable std::mutex mutex_;
   std::string unreadable_;  // guarded by mutex_
+  bool scopeFileUnreadable_ = false;  // guarded by mutex_
   bool loaded_ = false;
   IndexScopeTree tree_;
   std::vector<std::string> scopeList_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,10 +14,11 @@
 
 namespace morvane {
 
-// The distinct words of one file, or the fact that the file was not there.
+// The distinct words of one file with their hashes, or the fact that the file was not there.
 struct FileWords {
   bool exists = false;
   std::vector<std::string> words;
+  std::vector<uint32_t> hashes;  // wordHash of each word
 };
 
 // Reads and tokenises the files of a list ahead of the thread that enters their words, on

@@ -22,10 +22,16 @@ std::vector<std::string> GetAllWords(std::string_view text) {
 }
 
 std::vector<std::string> GetDistinctWords(std::string_view text, const TokenizeControl& control) {
+  return GetHashedDistinctWords(text, control).words;
+}
+
+HashedWords GetHashedDistinctWords(std::string_view text, const TokenizeControl& control) {
   DistinctWords out;
+  // About one new word in 64 bytes of source or prose; larger texts grow the set as they go.
+  out.reserve(std::min(text.size() / 64, size_t{1} << 14));
   if (!control.cancel && !control.speed) {
     forEachWord(text, [&](std::string_view w) { out.add(w); });
-    return out.take();
+    return out.takeHashed();
   }
   // Cancel and speed are looked at before each word: the sleeps owed for the bytes walked since
   // the last word are taken at once.
@@ -45,7 +51,7 @@ std::vector<std::string> GetDistinctWords(std::string_view text, const TokenizeC
         }
         return false;
       });
-  return out.take();
+  return out.takeHashed();
 }
 
 }  // namespace morvane

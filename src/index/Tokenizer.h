@@ -41,6 +41,9 @@ struct TokenizeControl {
 
 // Each word once, in the order of its first occurrence.
 std::vector<std::string> GetDistinctWords(std::string_view text, const TokenizeControl& control = {});
+// The same, with the wordHash of each word (the builder's read-ahead hands both to the entry).
+struct HashedWords;
+HashedWords GetHashedDistinctWords(std::string_view text, const TokenizeControl& control = {});
 
 // Every word in order, repeats included.
 std::vector<std::string> GetAllWords(std::string_view text);

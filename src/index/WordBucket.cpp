@@ -1,16 +1,12 @@
 #include "index/WordBucket.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace morvane {
 namespace {
 
-// 32 bits of the word's hash: its home slot and a check that spares most comparisons.
-uint32_t hashWord(std::string_view w) {
-  const size_t h = std::hash<std::string_view>{}(w);
-  return static_cast<uint32_t>(h ^ (h >> 32));
-}
+// A slot holds 32 bits of the word's hash (its home slot and a check that spares most
+// comparisons) above the line number + 1.
 uint64_t slotOf(uint32_t hash, uint32_t lineNumber) {
   return (static_cast<uint64_t>(hash) << 32) | (lineNumber + 1u);
 }
@@ -23,14 +19,29 @@ bool startsWith(std::string_view word, std::string_view prefix) {
 
 }  // namespace
 
-std::optional<uint32_t> WordBucket::find(std::string_view word) const {
+std::optional<uint32_t> WordBucket::find(std::string_view word, uint32_t h) const {
   if (slots_.empty()) return std::nullopt;
   const size_t mask = slots_.size() - 1;
-  const uint32_t h = hashWord(word);
   for (size_t s = h & mask;; s = (s + 1) & mask) {
     const uint64_t v = slots_[s];
     if (v == 0) return std::nullopt;
     if (hashOfSlot(v) == h && lines_[lineOfSlot(v)].word == word) return lineOfSlot(v);
+  }
+}
+
+uint32_t WordBucket::prefetchLine(uint32_t h) const {
+  if (slots_.empty()) return UINT32_MAX;
+  const size_t mask = slots_.size() - 1;
+  for (size_t s = h & mask;; s = (s + 1) & mask) {
+    const uint64_t v = slots_[s];
+    if (v == 0) return UINT32_MAX;
+    if (hashOfSlot(v) == h) {
+      const WordLine& line = lines_[lineOfSlot(v)];
+      __builtin_prefetch(&line);
+      // A line may straddle two cache lines; its file numbers are the part read last.
+      __builtin_prefetch(&line.files);
+      return lineOfSlot(v);
+    }
   }
 }
 
@@ -46,10 +57,9 @@ void WordBucket::growHash() {
   }
 }
 
-void WordBucket::hashInsert(uint32_t lineNumber) {
+void WordBucket::hashInsert(uint32_t lineNumber, uint32_t h) {
   if ((liveWords_ + 1) * 2 > slots_.size()) growHash();
   const size_t mask = slots_.size() - 1;
-  const uint32_t h = hashWord(lines_[lineNumber].word);
   size_t s = h & mask;
   while (slots_[s] != 0) s = (s + 1) & mask;
   slots_[s] = slotOf(h, lineNumber);
@@ -60,7 +70,7 @@ void WordBucket::hashInsert(uint32_t lineNumber) {
 void WordBucket::hashErase(uint32_t lineNumber) {
   if (slots_.empty()) return;
   const size_t mask = slots_.size() - 1;
-  const uint64_t target = slotOf(hashWord(lines_[lineNumber].word), lineNumber);
+  const uint64_t target = slotOf(wordHash(lines_[lineNumber].word), lineNumber);
   size_t s = hashOfSlot(target) & mask;
   while (slots_[s] != target) {
     if (slots_[s] == 0) return;
@@ -99,10 +109,10 @@ void WordBucket::mergeRuns() {
   sortedUpTo_ = static_cast<uint32_t>(lines_.size());
 }
 
-uint32_t WordBucket::appendLine(WordLine line) {
+uint32_t WordBucket::appendLine(WordLine line, uint32_t hash) {
   const auto n = static_cast<uint32_t>(lines_.size());
   lines_.push_back(std::move(line));
-  if (!lines_[n].empty()) hashInsert(n);
+  if (!lines_[n].empty()) hashInsert(n, hash);
   // A build appends hundreds of thousands of words; keeping each in order as it comes costs
   // a binary search over scattered words per append and a full merge every few thousand.
   // The unsorted tail is scanned by prefix queries instead, and merged once it passes an
@@ -115,8 +125,8 @@ void WordBucket::finishLoading() {
   if (sortedUpTo_ < lines_.size()) mergeRuns();
 }
 
-uint32_t WordBucket::addFile(std::string_view word, FileNumber file) {
-  if (auto i = find(word)) {
+uint32_t WordBucket::addFile(std::string_view word, uint32_t hash, FileNumber file) {
+  if (auto i = find(word, hash)) {
     WordLine& line = lines_[*i];
     if (file > line.maxFile || std::find(line.files.begin(), line.files.end(), file) == line.files.end()) {
       line.files.push_back(file);
@@ -124,7 +134,7 @@ uint32_t WordBucket::addFile(std::string_view word, FileNumber file) {
     }
     return *i;
   }
-  return appendLine(WordLine{std::string(word), {file}, file});
+  return appendLine(WordLine{std::string(word), {file}, file}, hash);
 }
 
 bool WordBucket::removeFile(uint32_t i, FileNumber file) {
@@ -143,7 +153,7 @@ bool WordBucket::appendLoaded(WordLine line) {
   line.maxFile = line.files.empty() ? 0 : *std::max_element(line.files.begin(), line.files.end());
   const auto n = static_cast<uint32_t>(lines_.size());
   lines_.push_back(std::move(line));
-  if (!lines_[n].empty()) hashInsert(n);
+  if (!lines_[n].empty()) hashInsert(n, wordHash(lines_[n].word));
   return true;
 }
 

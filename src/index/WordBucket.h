@@ -1,5 +1,7 @@
 #pragma once
 
+#include "index/WordHash.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,13 +37,32 @@ public:
   const WordLine& line(size_t i) const { return lines_[i]; }
   const std::vector<WordLine>& lines() const { return lines_; }
 
-  // The live line of `word`, if any.
-  std::optional<uint32_t> find(std::string_view word) const;
+  // The live line of `word`, if any. `hash` is wordHash(word), where the caller has it.
+  std::optional<uint32_t> find(std::string_view word) const { return find(word, wordHash(word)); }
+  std::optional<uint32_t> find(std::string_view word, uint32_t hash) const;
 
   // Appends `file` to the line of `word`, or appends a new line for it. A number the line
   // already holds is not entered again (a file entered by the change path while a build runs
   // and then by the build). Returns the line number.
-  uint32_t addFile(std::string_view word, FileNumber file);
+  uint32_t addFile(std::string_view word, FileNumber file) { return addFile(word, wordHash(word), file); }
+  uint32_t addFile(std::string_view word, uint32_t hash, FileNumber file);
+
+  // Hints for a caller that enters many words: each loads what the next step of that word's
+  // entry will touch into the cache, so that the misses of several words overlap. Only the
+  // cache changes. The hash slot of a word:
+  void prefetchSlot(uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  // The line the slot points to (once prefetchSlot has had time to act); returns its number,
+  // or UINT32_MAX when the word has no line.
+  uint32_t prefetchLine(uint32_t hash) const;
+  // The end of that line's file numbers, where the next number goes.
+  void prefetchFiles(uint32_t lineNumber) const {
+    if (lineNumber < lines_.size()) {
+      const auto& files = lines_[lineNumber].files;
+      __builtin_prefetch(files.data() + files.size(), 1);
+    }
+  }
   // Removes `file` from line `i`; a line left without files becomes an empty line.
   // Returns true when the number was there.
   bool removeFile(uint32_t i, FileNumber file);
@@ -65,8 +86,8 @@ public:
   size_t memoryBytes() const;
 
 private:
-  uint32_t appendLine(WordLine line);
-  void hashInsert(uint32_t lineNumber);
+  uint32_t appendLine(WordLine line, uint32_t hash);
+  void hashInsert(uint32_t lineNumber, uint32_t hash);
   void hashErase(uint32_t lineNumber);
   void growHash();
   bool byWord(uint32_t a, uint32_t b) const;

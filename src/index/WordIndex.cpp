@@ -1,6 +1,7 @@
 #include "index/WordIndex.h"
 
 #include "index/Tokenizer.h"
+#include "index/WordHash.h"
 
 #include <algorithm>
 
@@ -36,16 +37,40 @@ void WordIndex::enterWord(std::string_view word, FileNumber file) {
 }
 
 size_t WordIndex::addFileWords(std::span<const std::string> words, FileNumber file,
-                               const std::atomic<bool>* cancel) {
+                               const std::atomic<bool>* cancel, std::span<const uint32_t> hashes) {
   // Short enough that a search waits no longer than for a few hundred words.
   constexpr size_t kWordsPerHold = 512;
+  // A word's entry misses the cache up to three times in tables much larger than it: its hash
+  // slot, its line, the end of the line's file numbers. Each is prefetched some words ahead,
+  // the slot first, so that the misses of several words overlap instead of coming one by one.
+  constexpr size_t kSlotAhead = 12, kLineAhead = 8, kFilesAhead = 4;
+  std::array<uint32_t, kWordsPerHold> hash{}, line{};
+  std::array<uint8_t, kWordsPerHold> bucket{};
+  const bool hashed = hashes.size() == words.size();
   size_t entered = 0;
   while (entered < words.size()) {
+    const size_t begin = entered;
+    const size_t n = std::min(words.size() - begin, kWordsPerHold);
+    // Worked out before the lock is taken.
+    for (size_t k = 0; k < n; ++k) {
+      const std::string& w = words[begin + k];
+      hash[k] = hashed ? hashes[begin + k] : wordHash(w);
+      bucket[k] = static_cast<uint8_t>(bucketOfWord(w));
+    }
+    const auto at = [&](size_t k) -> WordBucket& { return content_.buckets[bucket[k] - 1u]; };
     auto lock = writeLock();
-    const size_t end = std::min(words.size(), entered + kWordsPerHold);
-    for (; entered < end; ++entered) {
+    // Step t prefetches word t's slot and enters word t - kSlotAhead.
+    for (size_t t = 0; t < n + kSlotAhead; ++t) {
+      if (t < n && bucket[t]) at(t).prefetchSlot(hash[t]);
+      if (const size_t k = t - (kSlotAhead - kLineAhead); t >= kSlotAhead - kLineAhead && k < n)
+        line[k] = bucket[k] ? at(k).prefetchLine(hash[k]) : UINT32_MAX;
+      if (const size_t k = t - (kSlotAhead - kFilesAhead); t >= kSlotAhead - kFilesAhead && k < n && bucket[k])
+        at(k).prefetchFiles(line[k]);
+      if (t < kSlotAhead) continue;
+      const size_t k = t - kSlotAhead;
       if (cancel && cancel->load(std::memory_order_relaxed)) return entered;
-      enterWord(words[entered], file);
+      if (bucket[k]) at(k).addFile(words[begin + k], hash[k], file);
+      ++entered;
     }
   }
   return entered;

@@ -84,9 +84,9 @@ public:
   bool addFile(std::string_view word, FileNumber file, uint64_t inGeneration = kAnyGeneration);
   // Enters each of `words` under `file` (see addFile), a run of words per IndexLock hold
   // rather than one, and stops before a word once `cancel` is set. Returns how many words
-  // were entered.
+  // were entered. `hashes`, when given, holds the wordHash of each word.
   size_t addFileWords(std::span<const std::string> words, FileNumber file,
-                      const std::atomic<bool>* cancel = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, std::span<const uint32_t> hashes = {});
   // Removes `file` from line `line` of bucket b.
   bool removeFileFromLine(int b, uint32_t line, FileNumber file,
                           uint64_t inGeneration = kAnyGeneration);

@@ -86,7 +86,7 @@ void LanReceiver::receiveDate(const ReceivedMessage& message) {
   if (presence_.receive(message)) return;
   // Commands served by later layers; those nothing here sends are recognised and ignored.
   auto it = handlers_.find(message.command);
-  if (it != handlers_.end()) it->second(message);
+  if (it != handlers_.end() && it->second) it->second(message);
 }
 
 void LanReceiver::countInto(LanStats& stats) const {

@@ -23,12 +23,30 @@ bool isInsideFolder(const std::string& path, const std::string& folder) {
 }
 
 bool isPathShared(const std::string& path, const std::vector<std::string>& folders) {
-  std::string real = canonical(path);
-  if (real.empty()) return false;
+  return SharedFolderSet(folders).shares(path);
+}
+
+SharedFolderSet::SharedFolderSet(const std::vector<std::string>& folders) {
   for (const auto& folder : folders) {
-    std::string realFolder = canonical(folder);
-    if (!realFolder.empty() && isInsideFolder(real, realFolder)) return true;
+    std::string real = canonical(folder);
+    if (real.empty()) continue;
+    given_.push_back(folder);
+    canonical_.push_back(std::move(real));
   }
+}
+
+bool SharedFolderSet::sharesStoredPath(const std::string& path) const {
+  bool near = false;
+  for (size_t i = 0; i < canonical_.size() && !near; ++i)
+    near = isInsideFolder(path, given_[i]) || isInsideFolder(path, canonical_[i]);
+  return near && shares(path);
+}
+
+bool SharedFolderSet::shares(const std::string& path) const {
+  const std::string real = canonical(path);
+  if (real.empty()) return false;
+  for (const auto& folder : canonical_)
+    if (isInsideFolder(real, folder)) return true;
   return false;
 }
 

@@ -169,5 +169,27 @@ TEST(IndexDurabilityCli, UnreadableSettingsAreNeitherWipedNorActedOn) {
   EXPECT_EQ(test::readFile(settingsPath), settings);
 }
 
+TEST(IndexDurabilityCli, AnUnreadableScopeFileIsNotWrittenOverByANewBuild) {
+  Unprivileged u;
+  if (!u.ready) GTEST_SKIP() << u.skip;
+  u.dir.write("docs/a.txt", "elephant");
+  u.dir.write("other/b.txt", "zebra");
+  u.giveAway();
+  int status = -1;
+  std::string out = u.as("index build --scope " + u.dir.file("docs") + " --types .txt", &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string scopePath = u.home() + "/IndexPath.txt";
+  const std::string scope = test::readFile(scopePath);
+  ASSERT_FALSE(scope.empty());
+  ::chmod(scopePath.c_str(), 0);
+  const std::string index = u.storedIndex();
+
+  out = u.as("index build --scope " + u.dir.file("other") + " --types .txt", &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find(scopePath + ": Permission denied"), std::string::npos) << out;
+  EXPECT_EQ(test::readFile(scopePath), scope);
+  EXPECT_EQ(u.storedIndex(), index);
+}
+
 }  // namespace
 }  // namespace morvane

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace morvane {
 namespace {
 
@@ -169,6 +174,32 @@ TEST_F(SettingsFixture, InformationTextQuotesFoldersWithBlanksCommasAndQuotes) {
   settings.setIndexFileTypes({".txt", ".doc"});
   EXPECT_EQ(settings.informationText(),
             "Your current search index:\r\nScope- \"/My Docs/\",\"/a\"\"b/\",/c/\r\nFile Types- .txt|.doc");
+}
+
+TEST_F(SettingsFixture, AScopeFileThatCouldNotBeReadIsNeverWrittenOver) {
+  // Root reads every file, so the settings are read by a child running as nobody.
+  if (!test::runningAsRoot()) GTEST_SKIP() << "needs root to read the settings as an unprivileged user";
+  dir.write("IndexPath.txt", "1|0|0|/\r\n");
+  ::chmod(dir.file("IndexPath.txt").c_str(), 0);
+  ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(dir.file("IndexPath.txt").c_str(), 65534, 65534), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(9);
+    settings.loadSetting({"/"});
+    const bool reported = settings.unreadable().find("Permission denied") != std::string::npos;
+    IndexScopeTree t;
+    t.checkFolder(dir.path() + "/Docs", {"/"});
+    settings.setTree(t);
+    ::_exit((settings.saveSetting() ? 1 : 0) | (reported ? 0 : 2));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written over, 2: the failed read was not reported, 9: no user change";
+  ::chmod(dir.file("IndexPath.txt").c_str(), 0600);
+  EXPECT_EQ(test::readFile(dir.file("IndexPath.txt")), "1|0|0|/\r\n");
 }
 
 }  // namespace

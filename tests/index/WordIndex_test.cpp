@@ -1,6 +1,11 @@
 #include "index/WordIndex.h"
 
+#include "index/WordHash.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <set>
 
 namespace morvane {
 namespace {
@@ -71,6 +76,48 @@ TEST(WordIndex, FileWordsGoToTheBucketOfTheirCharacters) {
     EXPECT_EQ(index.lineOf(word)->files, (std::vector<FileNumber>{a, b})) << word;
     EXPECT_EQ(index.bucket(bucket).size(), 1u) << word;
   }
+}
+
+// A file's words are entered in runs of several hundred with the cache misses of the next words
+// started ahead; the lines must be those of entering the words one by one, whether the hashes
+// come with the words or are worked out, across runs, files that share words and every bucket.
+TEST(WordIndex, RunsOfWordsEnterWhatSingleWordsEnter) {
+  std::mt19937 rng(24);
+  const std::vector<std::string> alphabet{"a", "b", "c", "1", "é", "ж", "全"};
+  std::vector<std::vector<std::string>> files;
+  for (size_t size : {1u, 11u, 700u, 1500u, 40u, 1300u}) {
+    std::set<std::string> seen;
+    std::vector<std::string> words;
+    while (words.size() < size) {
+      std::string w;
+      for (size_t n = 1 + rng() % 24; n > 0; --n) w += alphabet[rng() % alphabet.size()];
+      if (seen.insert(w).second) words.push_back(w);
+    }
+    files.push_back(words);
+  }
+  WordIndex single, hashed, unhashed;
+  const std::atomic<bool> go{false};
+  for (const auto& words : files) {
+    const FileNumber n = single.appendFileEntry("/f", {});
+    for (const auto& w : words) single.addFile(w, n);
+    std::vector<uint32_t> hashes;
+    for (const auto& w : words) hashes.push_back(wordHash(w));
+    hashed.appendFileEntry("/f", {});
+    EXPECT_EQ(hashed.addFileWords(words, n, &go, hashes), words.size());
+    unhashed.appendFileEntry("/f", {});
+    EXPECT_EQ(unhashed.addFileWords(words, n), words.size());
+  }
+  const auto lines = [](const WordIndex& index) {
+    auto lock = index.readLock();
+    std::vector<std::pair<std::string, std::vector<FileNumber>>> out;
+    for (int b = 1; b <= kBucketCount; ++b)
+      for (const auto& line : index.bucket(b).lines()) out.emplace_back(line.word, line.files);
+    return out;
+  };
+  const auto expected = lines(single);
+  ASSERT_GT(expected.size(), 3000u);  // 4552 words, some in several files
+  EXPECT_EQ(lines(hashed), expected);
+  EXPECT_EQ(lines(unhashed), expected);
 }
 
 TEST(WordIndex, Stats) {

@@ -4,6 +4,7 @@
 #include "lan/LanMessage.h"
 #include "lan/LanService.h"
 #include "support/LanPeer.h"
+#include "support/HostSocket.h"
 #include "support/NetnsLab.h"
 #include "support/TempDir.h"
 
@@ -38,17 +39,7 @@ using Clock = std::chrono::steady_clock;
 using test::runCommand;
 using test::sh;
 using test::TempDir;
-
-// Runs `work` on a thread that has entered namespace `ns`; threads it starts stay there.
-void inNamespace(const std::string& ns, const std::function<void()>& work) {
-  std::thread([&] {
-    int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << ns;
-    ASSERT_EQ(::setns(fd, CLONE_NEWNET), 0) << ns;
-    ::close(fd);
-    work();
-  }).join();
-}
+using test::inNamespace;
 
 using Lab = test::NetnsLab;
 
@@ -241,50 +232,7 @@ TEST_F(LanNetns, StoredStatusAndPortCheckDecideWhetherNetworkingStarts) {
 }
 
 // A third host's socket on the LAN port: it forges presence messages and hears what comes back.
-class Forger {
-public:
-  Forger(Lab& lab, int n) : ns_(lab.host(n)) {
-    inNamespace(ns_, [&] {
-      fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-      int on = 1;
-      ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-      sockaddr_in self{};
-      self.sin_family = AF_INET;
-      self.sin_port = htons(kLanPort);
-      ASSERT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
-      timeval timeout{0, 200000};
-      ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    });
-  }
-  ~Forger() { ::close(fd_); }
-
-  void send(const std::string& to, std::string message) {
-    message = setNode(message, "HardcodeAndPcName", "forge|forger");
-    message = setNode(message, "ExactTime", std::to_string(++clock_));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kLanPort);
-    inet_pton(AF_INET, to.c_str(), &address.sin_addr);
-    ::sendto(fd_, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  }
-
-  // The messages holding `command` heard within `window`.
-  std::vector<std::string> heard(const std::string& command, std::chrono::milliseconds window) {
-    std::vector<std::string> out;
-    char buffer[kMaxDatagram];
-    for (auto end = Clock::now() + window; Clock::now() < end;) {
-      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n > 0 && std::string_view(buffer, size_t(n)).find(command) != std::string_view::npos)
-        out.emplace_back(buffer, size_t(n));
-    }
-    return out;
-  }
-
-private:
-  std::string ns_;
-  int fd_ = -1;
-  long clock_ = 0;
-};
+using Forger = test::HostSocket;
 
 std::string message(const char* command, std::initializer_list<std::pair<const char*, std::string>> fields) {
   std::string m = command;
@@ -481,7 +429,7 @@ TEST_F(LanNetns, CommandLineDaemonIsHeardByLanPeers) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::execlp("ip", "ip", "netns", "exec", lab_->host(1).c_str(), cli.c_str(), "--home",
-             (dir.path() + "/h1").c_str(), "--data", (dir.path() + "/d1").c_str(), "daemon",
+             (dir.path() + "/h1").c_str(), "--data", (dir.path() + "/d1").c_str(), "--drive", dir.path().c_str(), "daemon",
              "--lan", "--name", "cli-daemon", static_cast<char*>(nullptr));
     ::_exit(127);
   }

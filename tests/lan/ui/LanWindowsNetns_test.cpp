@@ -5,6 +5,8 @@
 #include "app/MainFormHooks.h"
 #include "lan/LanIdentity.h"
 #include "lan/LanService.h"
+#include "lan/LanRemoteSearch.h"
+#include "lan/ui/RemoteResultTabs.h"
 #include "lan/ui/TShareSettingForm.h"
 #include "lan/ui/UserListController.h"
 #include "support/NetnsLab.h"
@@ -12,7 +14,10 @@
 
 #include <QAction>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -74,8 +79,9 @@ private:
 struct Peer {
   TempDir dir;
   std::unique_ptr<Engine> engine;
-  Peer(Lab& lab, int n, const std::string& name, uint16_t port = lan::kLanPort) {
-    engine = std::make_unique<Engine>(EngineOptions{dir.path() + "/home", dir.path() + "/data", {}});
+  Peer(Lab& lab, int n, const std::string& name, uint16_t port = lan::kLanPort,
+       std::vector<std::string> drives = {}) {
+    engine = std::make_unique<Engine>(EngineOptions{dir.path() + "/home", dir.path() + "/data", std::move(drives)});
     lan::LanOptions options;
     options.pcName = name;
     options.port = port;
@@ -276,7 +282,7 @@ TEST_F(LanWindowNetns, TheProgramJoinsTheLanAtStartAndLeavesAtTheEnd) {
     const int out = ::open(peerLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::execlp("ip", "ip", "netns", "exec", lab_->host(2).c_str(), cli.c_str(), "--home", (dir.path() + "/peer").c_str(),
-             "--data", (dir.path() + "/peer").c_str(), "daemon", "--lan", "--name", "peerpc",
+             "--data", (dir.path() + "/peer").c_str(), "--drive", tree.root().c_str(), "daemon", "--lan", "--name", "peerpc",
              static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -297,6 +303,80 @@ TEST_F(LanWindowNetns, TheProgramJoinsTheLanAtStartAndLeavesAtTheEnd) {
   EXPECT_NE(online, std::string::npos) << heard;
   EXPECT_NE(offline, std::string::npos) << heard;
   EXPECT_LT(online, offline) << heard;
+}
+
+// The remote result tabs of the real window against a real peer that shares a folder: the
+// request goes 500 ms after the last change, the peer's tab shows its waiting caption, then its
+// rows with their stored case, and a row's peer, path and kind reach whoever acts on it.
+TEST_F(LanWindowNetns, APeersSharedResultsFillItsTab) {
+  TempDir files;
+  files.write("srv/share/Report.TXT", "x");
+  files.write("srv/share/sub/report-notes.txt", "x");
+  files.write("srv/share2/report-secret.txt", "x");
+  Peer peer(*lab_, 2, "peerpc", lan::kLanPort, {files.path() + "/srv"});
+  peer.engine->loadCatalogue();
+  peer.lan().saveShareSetting({}, {files.path() + "/srv/share"});
+  InHost inHost(lab_->host(1));
+  ASSERT_TRUE(inHost.entered());
+  WindowOnHost w;
+  ASSERT_TRUE(w.program->start());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.lan().networkIsOn(); }, 5000));
+  ASSERT_EQ(peer.lan().networkOn(), lan::LanService::NetworkOnResult::On);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.row("peerpc") != nullptr; }, 5000));
+  w.row("peerpc")->setCheckState(0, Qt::Checked);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.lan().rows().size() == 2 && w.lan().rows()[1].checked; }, 5000));
+
+  QTabWidget* tabs = w.form().resultTabs();
+  RemoteResultTabs* remote = w.form().remoteTabs();
+  w.form().searchBox()->setText("re");
+  w.form().searchBox()->setText("report");
+  EXPECT_TRUE(remote->waiting());
+  EXPECT_FALSE(tabs->isTabVisible(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isTabVisible(1); }, 3000));
+  EXPECT_EQ(tabs->tabToolTip(1).toStdString(), lab_->ip(2));
+  EXPECT_EQ(tabs->currentIndex(), 0);  // the local tab stays in front
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->tabText(1) == "peerpc (2)"; }, 5000)) << tabs->tabText(1).toStdString();
+  EXPECT_EQ(peer.engine->lanSearch().server().stats().served, 1u);  // one request for the typing
+  for (int i = 2; i < 8; ++i) EXPECT_FALSE(tabs->isTabVisible(i));
+
+  RemoteResultModel* model = remote->model(0);
+  ASSERT_EQ(model->rowCount(), 2);
+  std::vector<std::string> names;
+  for (int r = 0; r < 2; ++r) names.push_back(model->index(r, 0).data().toString().toStdString());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Report.TXT", "report-notes.txt"}));
+  EXPECT_EQ(model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "Word");
+  EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+
+  // "Get  File" on a selected row names the peer, the path and that it is a file.
+  QSignalSpy asked(&w.form(), &TMainForm::remoteRowActivated);
+  QTableView* list = remote->list(0);
+  list->selectRow(0);
+  remote->getFileAction()->trigger();
+  ASSERT_EQ(asked.size(), 0);  // the menu was not opened on this tab
+  emit list->customContextMenuRequested(list->visualRect(model->index(0, 0)).center());
+  remote->rowMenu()->hide();
+  EXPECT_TRUE(remote->viewTextAction()->isVisible());  // a file-name row of a type the viewer reads
+  remote->getFileAction()->trigger();
+  ASSERT_EQ(asked.size(), 1);
+  const auto row = asked.first().at(0).value<RemoteRow>();
+  EXPECT_EQ(row.peer.toStdString(), lab_->ip(2));
+  EXPECT_EQ(row.path, model->index(0, 1).data().toString());
+  EXPECT_FALSE(row.folder);
+  EXPECT_EQ(asked.first().at(1).value<RemoteRowAction>(), RemoteRowAction::GetFile);
+
+  // A remote tab in front stays in front when its peer is asked again.
+  tabs->setCurrentIndex(1);
+  w.form().searchBox()->setText("report-notes");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->tabText(1) == "peerpc (1)"; }, 5000)) << tabs->tabText(1).toStdString();
+  EXPECT_EQ(tabs->currentIndex(), 1);
+
+  // "Refresh" asks that peer again with the current query.
+  remote->refresh(0);
+  EXPECT_EQ(tabs->tabText(1), "peerpc     ");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->tabText(1) == "peerpc (1)"; }, 5000));
+  EXPECT_EQ(peer.engine->lanSearch().server().stats().served, 3u);
+  w.form().exitProgram();
 }
 
 }  // namespace

@@ -132,6 +132,11 @@ public:
   QSystemTrayIcon* trayIcon() const { return TrayIcon1; }
   QMenu* trayMenu() const { return PopupMenu1; }
   QMenu* helpMenu() const { return PopupMenu7; }
+  // The context menu for the selected result rows that still exist (the caller shows it and
+  // owns it); null when none exists.
+  QMenu* ListView1ContextPopup();
+  // The paths of the selected result rows, in list order.
+  QStringList selectedPaths() const;
   // The update check; null when the window has none (MainFormHooks::updateTarget).
   UpdateController* updateController() const { return updates_; }
   // An installed update asked for the restart that ended the window: the program should start

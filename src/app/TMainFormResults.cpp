@@ -5,13 +5,22 @@
 #include "search/ui/ResultListModel.h"
 #include "search/ui/TFilterForm.h"
 #include "ui/DesktopActions.h"
+#include "ui/DesktopApplications.h"
+#include "ui/FileClipboard.h"
+#include "ui/FileCommandsMenu.h"
+#include "ui/TrashFiles.h"
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace morvane {
 namespace {
@@ -60,12 +69,44 @@ void TMainForm::openSelected(bool folder) {
   folder ? openContainingFolder(path) : openWithDesktop(path);
 }
 
+QStringList TMainForm::selectedPaths() const {
+  QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QStringList paths;
+  for (const QModelIndex& index : rows)
+    if (const auto row = model_->rowAt(index.row())) paths << QString::fromStdString(row->filePath);
+  return paths;
+}
+
+QMenu* TMainForm::ListView1ContextPopup() {
+  FileCommands commands;
+  commands.open = [](const QStringList& paths) {
+    for (const QString& p : paths) openWithDesktop(p);
+  };
+  commands.showInFolder = [](const QStringList& paths) { showItemsInFolders(paths); };
+  commands.openWith = [this](const DesktopApplication& app, const QStringList& paths) {
+    if (!DesktopApplications::launch(app, paths)) status1_->setText(QStringLiteral("Could not start ") + app.name);
+  };
+  commands.toClipboard = [](const QStringList& paths, bool cut) {
+    putFilesOnClipboard(*QGuiApplication::clipboard(), paths, cut);
+  };
+  // The trash keeps every file restorable; what could not go is told, and the list stays as it is.
+  commands.moveToTrash = [this](const QStringList& paths) {
+    const QStringList failed = moveToTrash(paths);
+    if (!failed.isEmpty()) {
+      status1_->setText(QStringLiteral("Not moved to the trash: ") + failed.first());
+      status1_->setToolTip(failed.join(QLatin1Char('\n')));
+    }
+  };
+  if (fileManagerOffersProperties()) commands.properties = [](const QStringList& paths) { showItemProperties(paths); };
+  return buildFileCommandsMenu(this, selectedPaths(), DesktopApplications::fromEnvironment(), commands);
+}
+
 void TMainForm::resultListMenu(const QPoint& at) {
-  if (ListView1->selectionModel()->selectedRows().size() != 1) return;
-  QMenu menu(this);
-  menu.addAction(QStringLiteral("Open File"), this, [this] { openSelected(false); });
-  menu.addAction(QStringLiteral("Open Folder"), this, [this] { openSelected(true); });
-  menu.exec(ListView1->viewport()->mapToGlobal(at));
+  QMenu* menu = ListView1ContextPopup();
+  if (!menu) return;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(ListView1->viewport()->mapToGlobal(at));
 }
 
 void TMainForm::SaveSearchResult() {

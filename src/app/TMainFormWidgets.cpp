@@ -1,7 +1,9 @@
 // The main window's widgets: toolbar, centre (search box, filter bar, result tabs, LAN list,
 // viewer panel, status bar), tray icon and the index windows it owns.
+#include "app/AboutText.h"
 #include "app/MainWindowLayout.h"
 #include "app/TMainForm.h"
+#include "base/SettingValues.h"
 #include "engine/Engine.h"
 #include "index/ui/DroppedFiles.h"
 #include "index/ui/TCreatIndexForm.h"
@@ -13,6 +15,7 @@
 #include "ui/ToolbarPictures.h"
 #include "update/ui/UpdateController.h"
 
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
@@ -29,6 +32,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace morvane {
@@ -124,13 +128,26 @@ void TMainForm::buildToolbar() {
   // Enabled once the window has an update check (buildUpdates).
   checkForUpdates_ = PopupMenu7->addAction(QStringLiteral("Check For Updates"));
   checkForUpdates_->setEnabled(false);
-  // The maker's web pages come with their own work; until then they are offered but disabled.
-  for (const char* item : {"Online Manual", "Contact Us", "Home Page"})
-    PopupMenu7->addAction(QString::fromLatin1(item))->setEnabled(false);
+  // The web pages open the addresses stored in the settings; unset (or not http/https), the
+  // item stays disabled. Read each time the menu opens, so that a change shows at once.
+  const std::pair<const char*, const char*> pages[] = {
+      {"Online Manual", kOnlineManualKey}, {"Contact Us", kContactUsKey}, {"Home Page", kHomePageKey}};
+  for (const auto& [caption, key] : pages) {
+    QAction* item = PopupMenu7->addAction(QString::fromLatin1(caption));
+    const std::string settingKey = key;
+    auto address = [this, settingKey]() -> QString {
+      const auto value = engine_.settings().get(settingKey);
+      if (!value || value->empty() || refusedSettingValue(settingKey, *value)) return {};
+      return QString::fromStdString(*value);
+    };
+    item->setEnabled(!address().isEmpty());
+    connect(PopupMenu7, &QMenu::aboutToShow, item, [item, address] { item->setEnabled(!address().isEmpty()); });
+    connect(item, &QAction::triggered, this, [address] {
+      if (const QString url = address(); !url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+    });
+  }
   PopupMenu7->addAction(QStringLiteral("About"), this, [this] {
-    QMessageBox::about(this, QStringLiteral("About"),
-                       QStringLiteral("Morvane  V") + QString::fromLatin1(kVersion) +
-                           QStringLiteral("\nDesktop search by file name and content."));
+    QMessageBox::about(this, QStringLiteral("About"), aboutText());
   });
   connect(ToolButton1, &QToolButton::clicked, this, [this] {
     PopupMenu7->popup(ToolButton1->mapToGlobal(QPoint(0, ToolButton1->height())));

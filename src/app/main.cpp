@@ -6,10 +6,13 @@
 #include "lan/LanService.h"
 #include "lan/ui/UserListController.h"
 #include "update/Reexecute.h"
+#include "ui/AutostartEntry.h"
 #include "update/UpdateTarget.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -53,6 +56,12 @@ bool runProgram(QApplication& app, const ProgramOptions& options, const morvane:
   QObject::connect(&instance, &morvane::SingleInstance::showRequested, &window, &morvane::TMainForm::showMainForm);
   QObject::connect(&window, &morvane::TMainForm::exitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
   window.show();
+  // The session's start entry follows the executable wherever it now is; a look at the window
+  // leaves it alone.
+  if (!options.screenshot &&
+      morvane::refreshAutostartEntry(morvane::userConfigFolder(), QCoreApplication::applicationFilePath()) ==
+          morvane::AutostartRefresh::Failed)
+    QTimer::singleShot(0, &window, [&window] { QMessageBox::warning(&window, QString(), QStringLiteral("Fail to set")); });
 
   if (options.screenshot) morvane::startScreenshot(engine, window, options.request);
   app.exec();

@@ -38,7 +38,7 @@ void Catalogue::LoadCatalogue(const std::vector<DriveMount>& drives, CatalogueLi
     tables_.DriveLetters.push_back(drive.root);
     tables_.DriveFolders.emplace_back();
     std::string loading = "Loading.. Driver : " + drive.root;
-    DriveLoad load{tables_, slot, 0, {}, stopping, {}};
+    DriveLoad load{tables_, slot, 0, {}, stopping, {}, &skipRule_};
     if (log_) load.log = [this](const std::string& text) { log_->write(text); };
     bool read = false;
     if (!drive.ntfsDevice.empty()) {

@@ -5,6 +5,7 @@
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/NameRanks.h"
 #include "catalogue/NameScanIndex.h"
+#include "catalogue/FolderSkipRule.h"
 #include "catalogue/PathLookup.h"
 #include "platform/ChangeEvent.h"
 #include "platform/MountTable.h"
@@ -52,6 +53,11 @@ public:
   // Waits until the ranks of the last rebuild are built (or could not be); false on timeout.
   bool waitForRanks(std::chrono::milliseconds timeout) const;
   bool loaded() const { return state_.CatalogueLoaded; }
+
+  // The folder names the walks (load, reread, folders made during the run) leave out; set
+  // before the load.
+  void setFolderSkipRule(FolderSkipRule rule) { skipRule_ = std::move(rule); }
+  const FolderSkipRule& folderSkipRule() const { return skipRule_; }
 
   // Fills the tables from the drives, then sets CatalogueLoaded and sends "Ready". Returns early,
   // leaving CatalogueLoaded clear, when the stop token fires (the engine stops the catalogue
@@ -151,6 +157,7 @@ private:
   std::atomic<bool> verifying_{false};
   std::atomic<uint64_t> changes_{0};
   std::function<void(uint64_t)> onChange_;
+  FolderSkipRule skipRule_;
   std::jthread thread_;
   std::jthread rankingThread_;
 };

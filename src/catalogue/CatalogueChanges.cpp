@@ -72,7 +72,7 @@ int32_t Catalogue::resolveFolder(int32_t d, std::string_view folder, bool create
     int32_t next = lookup_.findFolder(tables_, d, number, part);
     if (next < 0) {
       // A folder made during the run: entered when it exists, unless the walk would skip it.
-      if (!create || (walked && isSkippedFolderName(part))) return -1;
+      if (!create || (walked && skipRule_.skips(part))) return -1;
       std::string full(folder.substr(0, size_t(part.data() + part.size() - folder.data())));
       auto st = statPath(full);
       if (!st || !st->isFolder) return -1;

@@ -103,7 +103,7 @@ bool Catalogue::CatalogueAddFolder(const std::string& path) {
   CatalogueTables found;
   found.DriveLetters.push_back(path + "/");
   found.DriveFolders.emplace_back();
-  DriveLoad load{found, 0, 0, {}, {}, {}};
+  DriveLoad load{found, 0, 0, {}, {}, {}, &skipRule_};
   ScanFolderTree(load, path + "/", kRootFolder);
   std::unique_lock lock(lock_);
   ensureLookup();
@@ -122,7 +122,7 @@ void Catalogue::rereadDrive(int32_t d) {
   found.DriveLetters.push_back(drive.root);
   found.DriveFolders.emplace_back();
   // A whole drive may take long: program exit ends it, and a read cut short changes nothing.
-  DriveLoad load{found, 0, 0, {}, [this] { return !state_.ProgramRunning; }, {}};
+  DriveLoad load{found, 0, 0, {}, [this] { return !state_.ProgramRunning; }, {}, &skipRule_};
   bool read = false;
   if (driveIsNtfs_[size_t(d)]) {
     std::string error;

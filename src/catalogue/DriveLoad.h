@@ -1,12 +1,15 @@
 #pragma once
 
 #include "catalogue/CatalogueTables.h"
+#include "catalogue/FolderSkipRule.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace morvane {
+
+bool isSkippedFolderName(std::string_view name);
 
 // What a drive reader needs while it fills one drive slot of the tables.
 struct DriveLoad {
@@ -19,6 +22,10 @@ struct DriveLoad {
   std::function<bool()> stopRequested;
   // Diagnostics for the debug log (optional).
   std::function<void(const std::string&)> log;
+  // The folder names a walk leaves out; null: the default rule.
+  const FolderSkipRule* skipRule = nullptr;
+
+  bool skipsFolder(std::string_view name) const { return skipRule ? skipRule->skips(name) : isSkippedFolderName(name); }
 
   FolderRecord& folders() { return tables.DriveFolders[static_cast<size_t>(drive)]; }
   bool stopping() const { return stopRequested && stopRequested(); }

@@ -177,7 +177,7 @@ private:
         if (!statEntry(dir, d->d_name, st)) continue;
         WalkEntry e;
         e.isFolder = st.isFolder;
-        if (e.isFolder && isSkippedFolderName(name)) continue;
+        if (e.isFolder && load_.skipsFolder(name)) continue;
         if (name.size() > 0xFFFF) continue;
         e.nameOffset = static_cast<uint32_t>(node.names.size());
         e.nameLength = static_cast<uint16_t>(name.size());

@@ -33,46 +33,32 @@ private:
   bool terminal_;
 };
 
-void listCatalogue(const CatalogueTables& t, bool json) {
-  std::string out;
-  out.reserve(1 << 20);
-  auto flush = [&out](bool force) {
-    if (force || out.size() > (1 << 20) - 4096) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      out.clear();
-    }
-  };
-  auto row = [&](const std::string& path, bool folder, int64_t size, DosDateTime date) {
-    if (json) {
-      out += nlohmann::json{{"path", path}, {"folder", folder}, {"size", size}, {"date", date}}
-                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      out += '\n';
-    } else {
-      out += escapeControlCharacters(path);  // one entry per line, whatever its name holds
-      if (folder) out += '/';
-      out += '\t';
-      out += std::to_string(size);
-      out += '\t';
-      out += std::to_string(date);
-      out += '\n';
-    }
-    flush(false);
-  };
+// Every file, then every folder, as result rows of the one row printer, so that a listing and
+// a search read alike (and --json gives the same keys).
+void listCatalogue(const CatalogueTables& t, const RowFormat& format) {
+  ResultRowOutput output(format, "");
+  FileDataRecord row;
+  bool more = true;
   forEachFilePath(t, [&](const std::string& path, const FileInfo& f) {
-    row(path, false, f.size(), f.AlteredTime);
-    return true;
+    row.filePath = path;
+    row.RecordType = kFileNameRow;
+    row.Size1 = f.size();
+    row.FileDate1 = f.AlteredTime;
+    return more = output.add(row);
   });
-  for (size_t d = 0; d < t.DriveFolders.size(); ++d) {
+  for (size_t d = 0; more && d < t.DriveFolders.size(); ++d) {
     const auto& arr = t.DriveFolders[d].FolderArr;
-    for (size_t n = 0; n < arr.size(); ++n) {
+    for (size_t n = 0; more && n < arr.size(); ++n) {
       if (arr[n].FolderName.length == 0) continue;
-      std::string path = folderPath(t, int32_t(d), int32_t(n));
-      if (isBrokenPath(path)) continue;
-      row(path, true, 0, arr[n].AlteredTime);
+      row.filePath = folderPath(t, int32_t(d), int32_t(n));
+      if (isBrokenPath(row.filePath)) continue;
+      row.RecordType = kFolderNameRow;
+      row.Size1 = 0;
+      row.FileDate1 = arr[n].AlteredTime;
+      more = output.add(row);
     }
   }
-  flush(true);
-  std::fflush(stdout);
+  output.finish();
 }
 
 void setupCatalogue(CLI::App& app, CliContext& ctx) {
@@ -80,8 +66,8 @@ void setupCatalogue(CLI::App& app, CliContext& ctx) {
       "catalogue", "build the name catalogue of the local disks (or --drive roots) and report it");
   auto list = std::make_shared<bool>(false);
   cmd->add_flag("--list", *list,
-                "print every file, then every folder, in table order: path (folders end with "
-                "/), size, DOS date-time; entries whose folder chain is broken are left out");
+                "print every file, then every folder, in table order, as search prints its rows; "
+                "entries whose folder chain is broken are left out");
   cmd->callback([&ctx, list] {
     ctx.action = [&ctx, list] {
       Engine& engine = ctx.engine();
@@ -96,7 +82,7 @@ void setupCatalogue(CLI::App& app, CliContext& ctx) {
       std::shared_lock lock(catalogue.CatalogueLock());
       const CatalogueTables& t = catalogue.tables();
       if (*list) {
-        listCatalogue(t, ctx.json);
+        listCatalogue(t, ctx.rowFormat());
         return 0;
       }
       size_t folders = 0;

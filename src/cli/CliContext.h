@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cli/ResultRowOutput.h"
 #include "engine/Engine.h"
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -17,6 +19,12 @@ class CliContext {
 public:
   EngineOptions options;
   bool json = false;
+  // How result rows print (ResultRowOutput): --color auto|always|never, -0/--null, --limit N.
+  std::string color = "auto";
+  bool nulls = false;
+  int64_t limit = -1;
+
+  RowFormat rowFormat() const { return rowFormatFor(json, color, nulls, limit, ::isatty(STDOUT_FILENO)); }
 
   Engine& engine() {
     if (!engine_) engine_ = std::make_unique<Engine>(options);

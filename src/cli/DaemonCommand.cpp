@@ -12,7 +12,14 @@ std::vector<DaemonRoleFactory>& factories() {
 }
 
 void setupDaemon(CLI::App& app, CliContext& ctx) {
-  auto* daemon = app.add_subcommand("daemon", "keep running in the background until stopped");
+  auto* daemon = app.add_subcommand(
+      "daemon", "keep the catalogue and index current (and serve what is chosen) until stopped");
+  daemon->footer(
+      "The daemon runs in the foreground until Ctrl+C (SIGINT) or SIGTERM; it does not fork.\n"
+      "To run it at login, enable the systemd user unit that the package installs:\n"
+      "  systemctl --user enable --now morvane-daemon.service\n"
+      "(without the package: copy share/systemd/user/morvane-daemon.service from an install prefix\n"
+      "to ~/.config/systemd/user/, or start `morvane-cli daemon` from your session's autostart).");
   auto roles = std::make_shared<std::vector<std::unique_ptr<DaemonRole>>>();
   for (auto factory : factories()) {
     roles->push_back(factory());

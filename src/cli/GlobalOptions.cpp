@@ -8,15 +8,17 @@
 namespace morvane::cli {
 
 std::vector<const char*> globalOptionsFirst(int argc, char** argv) {
-  static constexpr std::string_view kWithValue[] = {"--home", "--data", "--drive"};
-  static constexpr std::string_view kFlags[] = {"--json"};
+  static constexpr std::string_view kWithValue[] = {"--home", "--data", "--drive", "--color", "--limit"};
+  static constexpr std::string_view kFlags[] = {"--json", "--null"};
   std::vector<const char*> global, rest;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") break;  // what follows is a command's own text
     const auto named = [&](std::string_view name) { return arg == name || arg.starts_with(std::string(name) + "="); };
-    if (std::any_of(std::begin(kFlags), std::end(kFlags), named)) {
+    if (arg == "-0") {
+      global.push_back("--null");  // a short name that is a digit, which the parser takes for a number
+    } else if (std::any_of(std::begin(kFlags), std::end(kFlags), named)) {
       global.push_back(argv[i]);
     } else if (auto it = std::find_if(std::begin(kWithValue), std::end(kWithValue), named); it != std::end(kWithValue)) {
       global.push_back(argv[i]);

@@ -190,16 +190,18 @@ int runLanSearch(CliContext& ctx, const LanSearchOptions& o) {
   ctx.engine().lanSearch().stop();
   service.stop();
   const auto slots = asker.peerSlots();
+  ResultRowOutput output(ctx.rowFormat(), o.query, true);
   for (size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i].hasBeenShow) continue;
-    for (const auto& record : asker.records(static_cast<int>(i))) printRow(lan::rowOfRecord(record), ctx.json, &slots[i].IP);
+    for (const auto& record : asker.records(static_cast<int>(i))) output.add(lan::rowOfRecord(record), &slots[i].IP);
   }
+  output.flush();
   for (const auto& slot : slots) {
     // The peer's name is its own choice: escaped before it reaches the terminal.
     const std::string who =
         slot.UserName == slot.IP ? slot.IP : escapeControlCharacters(slot.UserName) + " (" + slot.IP + ")";
     if (!slot.hasBeenShow) std::cerr << "morvane-cli: no answer from " << who << "\n";
-    else if (!ctx.json) std::cout << slot.FileNum << " rows from " << who << "\n";
+    else if (!ctx.json && !ctx.nulls) std::cout << slot.FileNum << " rows from " << who << "\n";
   }
   if (answered == 0) return fail("no peer answered within " + std::to_string(o.wait) + " s");
   return 0;

@@ -25,7 +25,8 @@ struct ScanOptions {
 // standard error, taken away before each row and at the end.
 class ScanOutput : public ScanListener {
 public:
-  explicit ScanOutput(bool json) : json_(json), terminal_(::isatty(STDERR_FILENO)) {}
+  ScanOutput(const RowFormat& format, const std::string& text)
+      : rows_(format, text), terminal_(::isatty(STDERR_FILENO)) {}
 
   void fileExamined(int64_t examined, int64_t found, const std::string& path) override {
     if (!terminal_) return;
@@ -38,9 +39,8 @@ public:
   }
   void fileFound(const FileDataRecord& row, int64_t, int64_t) override {
     clearProgress();
-    printRow(row, json_);
-    if (terminal_) std::cout.flush();
-    ++rows_;
+    rows_.add(row);
+    if (terminal_) rows_.flush();
   }
   void scanEnded(int64_t examined, int64_t found) override {
     clearProgress();
@@ -48,7 +48,7 @@ public:
       std::fprintf(stderr, "%lld files scanned    %lld files found\n", static_cast<long long>(examined),
                    static_cast<long long>(found));
   }
-  int64_t rows() const { return rows_; }
+  void finish() { rows_.finish(); }
 
 private:
   void clearProgress() {
@@ -57,9 +57,9 @@ private:
     shown_ = false;
   }
 
-  bool json_, terminal_;
+  ResultRowOutput rows_;
+  bool terminal_;
   bool shown_ = false;
-  int64_t rows_ = 0;
   std::chrono::steady_clock::time_point drawn_{};
 };
 
@@ -83,12 +83,11 @@ int runScan(CliContext& ctx, const ScanOptions& o) {
 
   Engine& engine = ctx.engine();
   engine.state().ProgramRunning = true;
-  ScanOutput output(ctx.json);
+  ScanOutput output(ctx.rowFormat(), request.text);
   FolderScan scan(engine.state(), engine.extractor());
   scan.run(request, output);
-  if (!ctx.json) std::cout << output.rows() << " rows\n";
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  output.finish();
+  return std::ferror(stdout) ? 1 : 0;
 }
 
 void setupScan(CLI::App& app, CliContext& ctx) {

@@ -27,14 +27,24 @@ struct SearchOptions {
 };
 
 // The rows of one search, found by this process: the catalogue walked, the stored index loaded.
-// With `repeat`, *timing gets the median and p95 times of that many more runs.
+// With `repeat`, *timing gets the median and p95 times of that many more runs. *status is set
+// when the search cannot be made (content asked alone, and no index).
 std::vector<FileDataRecord> searchHere(CliContext& ctx, const std::string& query, const FilterState& filters,
-                                       const SearchSources& sources, int repeat, std::string* timing) {
+                                       const SearchSources& sources, int repeat, std::string* timing, int* status) {
   Engine& engine = ctx.engine();
   RunState& state = engine.state();
   state.ProgramRunning = true;
   if (sources.fileNames || sources.content) engine.loadCatalogue();
   if (sources.content) {
+    if (!engine.indexStore().storedIndexExists()) {
+      const std::string hint = "no index yet: morvane-cli index build --scope DIR --types .txt,.pdf";
+      // With names asked too the name rows still come; the content half is what is missing.
+      if (!sources.fileNames) {
+        *status = fail(hint);
+        return {};
+      }
+      std::cerr << "morvane-cli: " << hint << "\n";
+    }
     engine.loadStoredIndex();
     // Sizes and dates of indexed files come from the check; a search leaves the stored index
     // as it is and does not re-read changed files (the daemon or the program keeps it current).
@@ -87,14 +97,17 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   std::optional<std::vector<FileDataRecord>> found;
   if (!o.standalone && o.repeat == 0) found = searchThere(ctx, o.query, *filters, sources);
   std::string timing;
+  int status = 0;
   std::vector<FileDataRecord> rows =
-      found ? std::move(*found) : searchHere(ctx, o.query, *filters, sources, o.repeat, &timing);
+      found ? std::move(*found) : searchHere(ctx, o.query, *filters, sources, o.repeat, &timing, &status);
+  if (status != 0) return status;
   if (o.sort == "name") o.desc ? nameSortDes(rows) : NameSortAsc(rows);
   else if (o.sort == "date") o.desc ? DateSortDes(rows) : DateSortAsc(rows);
   else if (o.sort == "size") o.desc ? SizeSortDes(rows) : SizeSortAsc(rows);
 
-  for (const auto& r : rows) printRow(r, ctx.json);
-  if (!ctx.json) std::cout << rows.size() << " rows\n";
+  ResultRowOutput output(ctx.rowFormat(), o.query);
+  for (const auto& r : rows) output.add(r);
+  output.finish();
   std::cout << timing;
   return 0;
 }
@@ -106,7 +119,8 @@ void setupSearch(CLI::App& app, CliContext& ctx) {
   addSearchFilterOptions(cmd, o->filter);
   cmd->add_option("--sort", o->sort, "name, date or size")->check(CLI::IsMember({"name", "date", "size"}));
   cmd->add_flag("--desc", o->desc, "sort descending");
-  cmd->add_option("--repeat", o->repeat, "run the search N more times and print median and p95 times (in this process)");
+  cmd->add_option("--repeat", o->repeat, "run the search N more times and print median and p95 times (in this process)")
+      ->check(CLI::NonNegativeNumber);
   cmd->add_flag("--standalone", o->standalone, "search in this process even when the window or the daemon runs");
   cmd->callback([&ctx, o] { ctx.action = [&ctx, o] { return runSearch(ctx, *o); }; });
 }

@@ -30,10 +30,12 @@ SearchSources SearchFilterOptions::sources() const {
 
 void addSearchFilterOptions(CLI::App* cmd, SearchFilterOptions& o) {
   cmd->add_option("--mode", o.mode, "name, content or both")->check(CLI::IsMember({"name", "content", "both"}));
-  cmd->add_option("--size-mode", o.sizeMode, "0/1 any, 2 <=100KB, 3 <=1MB, 4 >=1MB, 5 >=1GB, 6 range");
-  cmd->add_option("--size-min", o.sizeMin, "lower bound of size mode 6, bytes");
-  cmd->add_option("--size-max", o.sizeMax, "upper bound of size mode 6, bytes");
-  cmd->add_option("--date-mode", o.dateMode, "0/1 any, 2 today, 3 this week, 4 this month, 5 this year, 6 range");
+  cmd->add_option("--size-mode", o.sizeMode, "0/1 any, 2 <=100KB, 3 <=1MB, 4 >=1MB, 5 >=1GB, 6 range")
+      ->check(CLI::Range(0, 6));
+  cmd->add_option("--size-min", o.sizeMin, "lower bound of size mode 6, bytes")->check(CLI::NonNegativeNumber);
+  cmd->add_option("--size-max", o.sizeMax, "upper bound of size mode 6, bytes")->check(CLI::NonNegativeNumber);
+  cmd->add_option("--date-mode", o.dateMode, "0/1 any, 2 today, 3 this week, 4 this month, 5 this year, 6 range")
+      ->check(CLI::Range(0, 6));
   cmd->add_option("--date-from", o.dateFrom, "lower bound of date mode 6 (YYYY-MM-DD [HH:MM:SS])");
   cmd->add_option("--date-to", o.dateTo, "upper bound of date mode 6");
 }

@@ -1,3 +1,4 @@
+#include "base/SettingValues.h"
 #include "cli/CliContext.h"
 
 #include <iostream>
@@ -33,6 +34,7 @@ void setupSettings(CLI::App& app, CliContext& ctx) {
   set->add_option("VALUE", *setValue, "the new value")->required();
   set->callback([&ctx, setKey, setValue] {
     ctx.action = [&ctx, setKey, setValue] {
+      if (const auto refused = refusedSettingValue(*setKey, *setValue)) return fail(*refused);
       if (!ctx.engine().settings().set(*setKey, *setValue))
         return fail(ctx.engine().settings().lastError());
       return 0;

@@ -1,4 +1,5 @@
 #include "cli/CliContext.h"
+#include "cli/CommandHint.h"
 #include "cli/GlobalOptions.h"
 #include "engine/DriveRoots.h"
 
@@ -43,7 +44,14 @@ int main(int argc, char** argv) {
   app.add_option("--drive", ctx.options.drives, "catalogue this root instead of the local disks (repeatable)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_flag("--json", ctx.json, "one JSON object per output row");
+  app.add_flag("--json", ctx.json,
+               "one JSON object per result row: RecordType, filePath, Size1, FileDate1, WordStr");
+  app.add_option("--color", ctx.color,
+                 "auto: aligned columns with a header and colour on a terminal, tab-separated when "
+                 "piped; always: the terminal form anywhere; never: no colour")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
+  app.add_flag("--null", ctx.nulls, "(or -0) print only the paths of result rows, each ended by NUL, for xargs -0");
+  app.add_option("--limit", ctx.limit, "print at most N result rows")->check(CLI::PositiveNumber);
 
   auto commands = registeredCommands();
   std::sort(commands.begin(), commands.end(),
@@ -52,6 +60,7 @@ int main(int argc, char** argv) {
 
   try {
     const std::vector<const char*> line = globalOptionsFirst(argc, argv);
+    if (const std::string hint = unknownCommandHint(app, line); !hint.empty()) return fail(hint);
     app.parse(static_cast<int>(line.size()), line.data());
   } catch (const CLI::ParseError& e) {
     return app.exit(e);

@@ -42,6 +42,7 @@ Engine::Engine(const EngineOptions& options)
       lanSearch_(std::make_unique<lan::LanRemoteSearch>(
           *lan_, lan::LanSearchData{wordIndex_, catalogue_, state_, lan_->shares()})) {
   catalogue_.setChangeListener([this](uint64_t total) { catalogueSaver_.changed(total); });
+  catalogue_.setFolderSkipRule(FolderSkipRule::fromSettings(settings_));
   indexSaver_.setFailureListener([this](const std::string& reason) {
     reportStoreProblem("The index could not be saved (it is tried again): " + reason);
   });

@@ -138,6 +138,24 @@ bool isDiskFileSystem(std::string_view fsType) {
   return std::find(kDisk.begin(), kDisk.end(), fsType) != kDisk.end();
 }
 
+bool isVirtualFileSystem(std::string_view fsType) {
+  static constexpr std::array<std::string_view, 26> kVirtual = {
+      "proc",      "sysfs",     "devtmpfs", "devpts",     "tmpfs",    "ramfs",    "cgroup",
+      "cgroup2",   "debugfs",   "tracefs",  "securityfs", "pstore",   "bpf",      "configfs",
+      "fusectl",   "mqueue",    "hugetlbfs", "autofs",    "binfmt_misc", "efivarfs", "rpc_pipefs",
+      "nsfs",      "selinuxfs", "binder",   "nfsd",       "fuse.gvfsd-fuse"};
+  return std::find(kVirtual.begin(), kVirtual.end(), fsType) != kVirtual.end();
+}
+
+std::vector<std::string> virtualMountPoints(const std::vector<MountInfo>& mounts) {
+  std::vector<std::string> out;
+  for (const auto& m : mounts)
+    if (m.mountPoint != "/" && isVirtualFileSystem(m.fsType)) out.push_back(withTrailingSlash(m.mountPoint));
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 bool hasNtfsSignature(const std::string& device) {
   int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -28,6 +28,13 @@ std::vector<MountInfo> readMountInfo();
 
 // True when the file system type is one a local disk carries.
 bool isDiskFileSystem(std::string_view fsType);
+// True for the file systems the kernel makes up (proc, sysfs, devtmpfs, tmpfs, cgroup ...):
+// they hold no user files to search.
+bool isVirtualFileSystem(std::string_view fsType);
+// The mount points (each ending with "/") of virtual file systems, such as /proc/, /sys/,
+// /dev/ and /run/; "/" itself is never among them.
+std::vector<std::string> virtualMountPoints(const std::vector<MountInfo>& mounts);
+
 // True when the device (or image file) starts with an NTFS boot sector.
 bool hasNtfsSignature(const std::string& device);
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QImage>
 #include <QPixmap>
 
 namespace morvane {
@@ -113,6 +114,23 @@ QPixmap drawn(ToolbarPicture which) {
 }
 
 }  // namespace
+
+QImage programIcon(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 40.0, size / 40.0);
+  const QColor blue(40, 110, 200), orange(220, 120, 30);
+  p.setPen(QPen(blue.darker(120), 1.5));
+  p.setBrush(QColor(235, 242, 252));
+  p.drawRoundedRect(QRectF(1, 1, 38, 38), 7, 7);
+  drawPage(p, blue);
+  p.translate(10, 10);
+  p.scale(0.7, 0.7);
+  drawMagnifier(p, orange);
+  return image;
+}
 
 QIcon toolbarPicture(ToolbarPicture which) {
   const QIcon themed = QIcon::fromTheme(QString::fromLatin1(themeName(which)));

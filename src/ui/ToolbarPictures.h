@@ -10,4 +10,8 @@ enum class ToolbarPicture { FileName, Content, Indexer, Share, FileGet, Help, Ex
 // picture drawn here, so the toolbar never shows blank buttons.
 QIcon toolbarPicture(ToolbarPicture which);
 
+// The program's own icon at `size` x `size` pixels (a page under a magnifier on a light tile),
+// drawn without the desktop theme: the installed hicolor icons are made from it.
+QImage programIcon(int size);
+
 }  // namespace morvane

@@ -79,6 +79,12 @@ protected:
     state.ProgramRunning = true;
     catalogue.LoadCatalogue({DriveMount{dir.path() + "/", ""}}, &listener);
   }
+  std::set<std::string> filePaths() {
+    std::shared_lock lock(catalogue.CatalogueLock());
+    std::set<std::string> paths;
+    for (const auto& f : catalogue.tables().FileInfoArr) paths.insert(filePath(catalogue.tables(), f));
+    return paths;
+  }
   TempDir dir;
   RunState state;
   Catalogue catalogue{state};
@@ -136,13 +142,33 @@ TEST_F(FolderWalkTest, SkipsTheListedFolderNamesAndNothingElse) {
   };
   for (const auto& c : cases) dir.write(c.file, "x");
   load();
-  std::set<std::string> paths;
-  {
-    std::shared_lock lock(catalogue.CatalogueLock());
-    for (const auto& f : catalogue.tables().FileInfoArr) paths.insert(filePath(catalogue.tables(), f));
-  }
+  std::set<std::string> paths = filePaths();
   for (const auto& c : cases)
     EXPECT_EQ(paths.count(dir.file(c.file)), c.catalogued ? 1u : 0u) << c.file;
+}
+
+TEST_F(FolderWalkTest, HiddenFoldersAndExcludedNamesFollowTheRule) {
+  struct Case {
+    std::string file;
+    bool catalogued;
+  } cases[] = {
+      {".config/app.conf", true},     {".git/config", true},       {"build/out.o", false},
+      {"keep/node_modules/m.js", false}, {"Temp/a.txt", false},    {"Build/kept.txt", true},
+      {"keep/build.txt", true},       {"src/.cache/c", true},
+  };
+  for (const auto& c : cases) dir.write(c.file, "x");
+  catalogue.setFolderSkipRule(FolderSkipRule{true, {"build", "node_modules"}});
+  load();
+  std::set<std::string> paths = filePaths();
+  for (const auto& c : cases)
+    EXPECT_EQ(paths.count(dir.file(c.file)), c.catalogued ? 1u : 0u) << c.file;
+  // A folder made during the run follows the same rule.
+  dir.write("later/build/x.o", "x");
+  dir.write("later/.hidden/y", "x");
+  ASSERT_TRUE(catalogue.CatalogueAddFolder(dir.file("later")));
+  paths = filePaths();
+  EXPECT_EQ(paths.count(dir.file("later/.hidden/y")), 1u);
+  EXPECT_EQ(paths.count(dir.file("later/build/x.o")), 0u);
 }
 
 TEST_F(FolderWalkTest, DoesNotEnterAnotherMount) {

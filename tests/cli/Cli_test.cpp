@@ -37,7 +37,7 @@ TEST(Cli, BadUseFailsWithAMessage) {
   } rows[] = {
       {"settings get Missing", "\"Missing\" is not set"},
       {"settings", "subcommand is required"},
-      {"nosuchcommand", "subcommand is required"},
+      {"nosuchcommand", "unknown command \"nosuchcommand\""},
       {"settings set OnlyKey", "VALUE"},
   };
   for (const auto& r : rows) {
@@ -66,7 +66,7 @@ TEST(Cli, GlobalOptionsAnywhereAndDrivesMustBeFolders) {
   } rows[] = {
       {drive + "--json search fox", 0, "\"filePath\":\"" + file + "\""},
       {"search --json fox" + drive, 0, "\"filePath\":\"" + file + "\""},
-      {"search fox" + drive, 0, "1\t" + file + "\t"},
+      {"search fox" + drive, 0, "file\t" + file + "\t"},
       {"search" + drive + "fox", 0, "1 rows\n"},
       {"--drive '' search fox", 1, "empty name"},
       {"search fox --drive /nonexistent-morvane-drive", 1, "/nonexistent-morvane-drive"},
@@ -89,11 +89,11 @@ TEST(Cli, PrintedNamesHaveControlCharactersEscaped) {
   const std::string listed = cli(home, "--drive " + tree.path() + " catalogue --list", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(listed.find('\x1b'), std::string::npos);
-  EXPECT_NE(listed.find(escaped + "\t1\t"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("file\t" + escaped + "\t1 Byte\t"), std::string::npos) << listed;
   const std::string found = cli(home, "--drive " + tree.path() + " search fox", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(found.find('\x1b'), std::string::npos);
-  EXPECT_EQ(found.rfind("1\t" + escaped + "\t1\t", 0), 0u) << found;
+  EXPECT_EQ(found.rfind("file\t" + escaped + "\t1 Byte\t", 0), 0u) << found;
   EXPECT_NE(found.find("\n1 rows\n"), std::string::npos) << found;
 }
 

@@ -18,8 +18,10 @@ TEST(ScanCli, PrintsRowsAsTextOrJson) {
   auto rowOf = [](const std::string& path, const std::string& line) {
     struct stat st {};
     ::stat(path.c_str(), &st);
-    return "3\t" + path + "\t" + std::to_string(st.st_size) + "\t" + std::to_string(dosDateTimeOf(st.st_mtime)) +
-           "\t" + line + "\n";
+    const auto t = localDateTimeOf(st.st_mtime);
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    return "content\t" + path + "\t" + std::to_string(st.st_size) + " Byte\t" + date + "\t" + line + "\n";
   };
   const std::string row = rowOf(a, "annual REPORT 2011");
   int status = -1;

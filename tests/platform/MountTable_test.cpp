@@ -94,6 +94,23 @@ const Layout kLayouts[] = {
      {"/data/"}},
 };
 
+TEST(MountTable, VirtualFileSystemMountPointsAreTold) {
+  const std::string text =
+      "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "23 22 0:5 / /proc rw - proc proc rw\n"
+      "24 22 0:6 / /sys rw - sysfs sysfs rw\n"
+      "25 24 0:7 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+      "26 22 0:8 / /dev rw - devtmpfs udev rw\n"
+      "27 26 0:9 / /dev/pts rw - devpts devpts rw\n"
+      "28 22 0:10 / /run rw - tmpfs tmpfs rw\n"
+      "29 22 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+      "30 22 0:11 / /mnt/nas rw - nfs4 nas:/x rw\n"
+      "31 22 0:12 / / rw - tmpfs tmpfs rw\n";
+  EXPECT_EQ(virtualMountPoints(parseMountInfo(text)),
+            (std::vector<std::string>{"/dev/", "/dev/pts/", "/proc/", "/run/", "/sys/", "/sys/fs/cgroup/"}))
+      << "disks and network shares stay; the root is never hidden";
+}
+
 TEST(MountTable, OneDrivePerFileSystemAndMountedSubvolume) {
   for (const auto& layout : kLayouts) {
     std::vector<std::string> roots;

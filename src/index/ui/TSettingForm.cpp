@@ -1,6 +1,8 @@
 #include "index/ui/TSettingForm.h"
 
+#include "base/PathText.h"
 #include "index/IndexSettings.h"
+#include "platform/MountTable.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace morvane {
 namespace {
@@ -43,8 +46,18 @@ TSettingForm::TSettingForm(std::function<IndexSettings&()> settings, QWidget* pa
   resize(620, 470);
 
   FolderCheckTree::Folders folders;
-  folders.subfolders = &IndexScopeTree::listSubfolders;
-  folders.hasSubfolder = [](const std::string& path) { return !IndexScopeTree::listSubfolders(path).empty(); };
+  // Mount points of virtual file systems (/proc, /sys, /dev, /run ...) hold nothing to index
+  // and are left out of the tree.
+  auto hidden = std::make_shared<std::vector<std::string>>(virtualMountPoints(readMountInfo()));
+  auto shown = [hidden](const std::string& folder) {
+    std::vector<std::string> names = IndexScopeTree::listSubfolders(folder);
+    std::erase_if(names, [&](const std::string& name) {
+      return std::binary_search(hidden->begin(), hidden->end(), withTrailingSlash(folder) + name + "/");
+    });
+    return names;
+  };
+  folders.subfolders = shown;
+  folders.hasSubfolder = [shown](const std::string& path) { return !shown(path).empty(); };
   folders.childPath = [](const std::string& parent, const std::string& name) { return parent + name + "/"; };
   // A new folder takes its parent's state: inside a checked folder it is covered, elsewhere it
   // starts unchecked.

@@ -36,16 +36,10 @@ TEST(LanGetCli, FetchesASharedFileFromADaemonPeer) {
   dir.write("peer/data/Morvane/ShareSetting/ShareFileByName.dat", shared + "\r\n");
 
   const std::string peerLog = dir.path() + "/peer.log";
-  pid_t daemon = ::fork();
+  const pid_t daemon = test::spawnInNamespace(lab.host(2), peerLog,
+                                              {cli, "--home", dir.path() + "/peer", "--data", dir.path() + "/peer/data",
+                                               "daemon", "--lan", "--name", "peerpc"});
   ASSERT_GE(daemon, 0);
-  if (daemon == 0) {
-    const int out = ::open(peerLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::execlp("ip", "ip", "netns", "exec", lab.host(2).c_str(), cli.c_str(), "--home",
-             (dir.path() + "/peer").c_str(), "--data", (dir.path() + "/peer/data").c_str(), "daemon",
-             "--lan", "--name", "peerpc", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   bool joined = false;
   for (int i = 0; i < 100 && !joined; ++i) {
     joined = readFile(peerLog).find("joined the LAN") != std::string::npos;

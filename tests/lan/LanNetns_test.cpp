@@ -423,16 +423,10 @@ TEST_F(LanNetns, CommandLineDaemonIsHeardByLanPeers) {
   ASSERT_TRUE(lab_->addAdapter(2, "eth0", 2));
   TempDir dir;
   std::string cli = std::string(MORVANE_BIN_DIR) + "/morvane-cli";
-  pid_t daemon = ::fork();
+  const pid_t daemon = test::spawnInNamespace(lab_->host(1), "/dev/null",
+                                              {cli, "--home", dir.path() + "/h1", "--data", dir.path() + "/d1",
+                                               "--drive", dir.path(), "daemon", "--lan", "--name", "cli-daemon"});
   ASSERT_GE(daemon, 0);
-  if (daemon == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::execlp("ip", "ip", "netns", "exec", lab_->host(1).c_str(), cli.c_str(), "--home",
-             (dir.path() + "/h1").c_str(), "--data", (dir.path() + "/d1").c_str(), "--drive", dir.path().c_str(), "daemon",
-             "--lan", "--name", "cli-daemon", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   std::this_thread::sleep_for(500ms);
   int status = 0;
   std::string out = runCommand("ip netns exec " + lab_->host(2) + " " + cli + " --home " +

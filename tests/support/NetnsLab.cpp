@@ -24,6 +24,22 @@ void inNamespace(const std::string& ns, const std::function<void()>& work) {
   }).join();
 }
 
+int spawnInNamespace(const std::string& ns, const std::string& outputPath, const std::vector<std::string>& argv) {
+  std::vector<std::string> all = {"ip", "netns", "exec", ns};
+  all.insert(all.end(), argv.begin(), argv.end());
+  std::vector<char*> args;
+  for (auto& a : all) args.push_back(a.data());
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::execvp("ip", args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 bool sh(const std::string& command) {
   int status = 0;
   runCommand(command + " 2>&1", &status);

@@ -13,6 +13,10 @@ bool sh(const std::string& command);
 // waits for it; threads it starts stay in that namespace.
 void inNamespace(const std::string& ns, const std::function<void()>& work);
 
+// Starts `argv` in network namespace `ns` (through `ip netns exec`), its output written to
+// `outputPath` ("/dev/null" to drop it); returns the child's pid.
+int spawnInNamespace(const std::string& ns, const std::string& outputPath, const std::vector<std::string>& argv);
+
 // Test hosts for network tests (root only): a bridge in a namespace of its own and host
 // namespaces joined to it by veth pairs, in the 192.0.2.0/24 test range, so no traffic leaves
 // the namespaces. Names carry `prefix` and the process id; everything is removed at the end.

@@ -276,16 +276,10 @@ TEST_F(LanWindowNetns, TheProgramJoinsTheLanAtStartAndLeavesAtTheEnd) {
   FixtureTree tree;
   const std::string cli = std::string(MORVANE_BIN_DIR) + "/morvane-cli";
   const std::string peerLog = dir.path() + "/peer.log";
-  pid_t daemon = ::fork();
+  const pid_t daemon = test::spawnInNamespace(lab_->host(2), peerLog,
+                                              {cli, "--home", dir.path() + "/peer", "--data", dir.path() + "/peer",
+                                               "--drive", tree.root(), "daemon", "--lan", "--name", "peerpc"});
   ASSERT_GE(daemon, 0);
-  if (daemon == 0) {
-    const int out = ::open(peerLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::execlp("ip", "ip", "netns", "exec", lab_->host(2).c_str(), cli.c_str(), "--home", (dir.path() + "/peer").c_str(),
-             "--data", (dir.path() + "/peer").c_str(), "--drive", tree.root().c_str(), "daemon", "--lan", "--name", "peerpc",
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::readFile(peerLog).find("joined the LAN") != std::string::npos; }, 5000));
   const std::string home = dir.path() + "/win";
   int status = -1;

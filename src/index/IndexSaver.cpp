@@ -43,7 +43,7 @@ bool IndexSaver::writePending(std::unique_lock<std::mutex>& lock) {
   fullPending_ = listPending_ = false;
   lock.unlock();
   const bool ok = full ? store_.SaveWordAndFileList() : store_.SaveFileList();
-  if (!ok && onFailure_) onFailure_(store_.lastError());
+  const std::string error = ok ? std::string() : store_.lastError();
   lock.lock();
   if (ok) ++writes_;
   // Keep the request: the next burst (or the flush at exit) tries again; an index kept
@@ -51,6 +51,13 @@ bool IndexSaver::writePending(std::unique_lock<std::mutex>& lock) {
   if (!ok && store_.readOnlyReason().empty()) {
     if (full) fullPending_ = true;
     else listPending_ = true;
+  }
+  // Told only once the request is kept again, so that whoever hears of the failure sees the
+  // save still pending; without the lock, as the listener may ask for another save.
+  if (!ok && onFailure_) {
+    lock.unlock();
+    onFailure_(error);
+    lock.lock();
   }
   return ok;
 }

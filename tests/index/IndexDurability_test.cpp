@@ -171,11 +171,14 @@ TEST(IndexDurability, SaveRefusedByAnotherWriterIsReportedAndRetried) {
 
   std::mutex m;
   std::vector<std::string> reported;
+  std::vector<bool> pendingWhenTold;
   {
     IndexSaver saver(s.store, std::chrono::milliseconds(10));
     saver.setFailureListener([&](const std::string& reason) {
+      const bool pending = saver.pending();
       std::lock_guard lock(m);
       reported.push_back(reason);
+      pendingWhenTold.push_back(pending);
     });
     s.enter("/d/b.txt", {"banana"});
     saver.requestSave();
@@ -191,6 +194,7 @@ TEST(IndexDurability, SaveRefusedByAnotherWriterIsReportedAndRetried) {
       ASSERT_FALSE(reported.empty());
       EXPECT_NE(reported[0].find("indexer (pid " + std::to_string(::getpid()) + ")"), std::string::npos)
           << reported[0];
+      EXPECT_TRUE(pendingWhenTold[0]) << "a failed save is told while it is still kept for the retry";
     }
     EXPECT_TRUE(saver.pending());
     EXPECT_EQ(test::readFile(s.f() + "/file.txt"), "/d/a.txt\r\n");

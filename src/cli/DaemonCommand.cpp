@@ -18,7 +18,7 @@ void setupDaemon(CLI::App& app, CliContext& ctx) {
       "The daemon runs in the foreground until Ctrl+C (SIGINT) or SIGTERM; it does not fork.\n"
       "To run it at login, enable the systemd user unit that the package installs:\n"
       "  systemctl --user enable --now morvane-daemon.service\n"
-      "(without the package: copy share/systemd/user/morvane-daemon.service from an install prefix\n"
+      "(without the package: copy lib/systemd/user/morvane-daemon.service from an install prefix\n"
       "to ~/.config/systemd/user/, or start `morvane-cli daemon` from your session's autostart).");
   auto roles = std::make_shared<std::vector<std::unique_ptr<DaemonRole>>>();
   for (auto factory : factories()) {

@@ -101,9 +101,13 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   std::vector<FileDataRecord> rows =
       found ? std::move(*found) : searchHere(ctx, o.query, *filters, sources, o.repeat, &timing, &status);
   if (status != 0) return status;
-  if (o.sort == "name") o.desc ? nameSortDes(rows) : NameSortAsc(rows);
-  else if (o.sort == "date") o.desc ? DateSortDes(rows) : DateSortAsc(rows);
-  else if (o.sort == "size") o.desc ? SizeSortDes(rows) : SizeSortAsc(rows);
+  if (!o.sort.empty()) {
+    // The window's column sort, over rows held whole.
+    ResultSet set(std::move(rows));
+    const SortKey key = o.sort == "name" ? SortKey::kName : o.sort == "date" ? SortKey::kDate : SortKey::kSize;
+    set.reorder(sortOrder(set, key, !o.desc));
+    rows = set.rows();
+  }
 
   ResultRowOutput output(ctx.rowFormat(), o.query);
   for (const auto& r : rows) output.add(r);

@@ -4,14 +4,11 @@
 #include "lan/UdpTransport.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string_view>
-#include <thread>
 
 namespace morvane::test {
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <ctime>
 
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
@@ -26,6 +27,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+
+// CPU time of every thread of the process: a search's work, which another program's load on
+// the shared cores changes far less than its wall time.
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -67,15 +76,17 @@ int main(int argc, char** argv) {
   };
   for (int a = 3; a < argc; ++a) {
     const std::string q = argv[a];
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     size_t count = 0;
     for (int r = 0; r < runs; ++r) {
       start = Clock::now();
+      const double cpuStart = cpuMs();
       count = search(q).size();
       times.push_back(ms(start));
+      cpu.push_back(cpuMs() - cpuStart);
     }
-    std::printf("name %s median_ms=%.3f p95_ms=%.3f rows=%zu\n", q.c_str(), percentile(times, 0.5),
-                percentile(times, 0.95), count);
+    std::printf("name %s median_ms=%.3f p95_ms=%.3f cpu_median_ms=%.3f rows=%zu\n", q.c_str(),
+                percentile(times, 0.5), percentile(times, 0.95), percentile(cpu, 0.5), count);
     start = Clock::now();
     const size_t old = test::builtNameRows(catalogue.tables(), std::string(trimQuery(q)), {}).size();
     std::printf("old %s ms=%.1f rows=%zu\n", q.c_str(), ms(start), old);

@@ -21,6 +21,18 @@ struct LocalDateTime {
 DosDateTime packDosDateTime(const LocalDateTime& t);
 // nullopt for values that do not hold a valid date and time (month 0, 31 February, hour 24...).
 std::optional<LocalDateTime> unpackDosDateTime(DosDateTime value);
+// Whether unpackDosDateTime gives a date and time, without making it (a name search asks this
+// of every row).
+inline bool isValidDosDateTime(DosDateTime value) {
+  const auto v = static_cast<uint32_t>(value);
+  const uint32_t year = (v >> 25) + 1980, month = (v >> 21) & 0xF, day = (v >> 16) & 0x1F;
+  if (((v >> 11) & 0x1F) > 23 || ((v >> 5) & 0x3F) > 59 || (v & 0x1F) > 29) return false;
+  if (month < 1 || month > 12 || day < 1) return false;
+  if (day <= 28) return true;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr uint8_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return day <= (month == 2 && leap ? 29u : kDays[month - 1]);
+}
 
 // The local date and time of a Unix time.
 LocalDateTime localDateTimeOf(std::time_t t);

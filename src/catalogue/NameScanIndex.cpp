@@ -90,8 +90,7 @@ void NameScanIndex::candidates(const List& list, const NameArena& names, size_t 
       const std::string_view hay(list.buffer.data(), list.starts[scanEnd]);
       const ByteFinder finder(literal);
       size_t entry = begin;
-      size_t pos = list.starts[begin];
-      while ((pos = finder.find(hay, pos)) != ByteFinder::npos) {
+      finder.forEachMatch(hay, list.starts[begin], [&](size_t pos) {
         // The entry whose name holds pos: a short step forward, or a binary search for a far one.
         if (pos - list.starts[entry] > 512) {
           entry = static_cast<size_t>(
@@ -102,9 +101,9 @@ void NameScanIndex::candidates(const List& list, const NameArena& names, size_t 
           while (list.starts[entry + 1] <= pos) ++entry;
         }
         if (current(entry)) out.push_back(static_cast<uint32_t>(entry));
-        pos = list.starts[++entry];
-        if (entry >= scanEnd) break;
-      }
+        // On at the next entry's name: one hit per entry is enough.
+        return ++entry < scanEnd ? size_t(list.starts[entry]) : ByteFinder::npos;
+      });
     }
     // Entries changed since the rebuild, checked as they are now.
     bool added = false;
@@ -146,6 +145,17 @@ size_t NameScanIndex::memoryBytes() const {
   size_t n = of(files_);
   for (const auto& l : folders_) n += of(l);
   return n;
+}
+
+char NameScanIndex::folderFirstByte(const CatalogueTables& t, int32_t drive, int32_t number) const {
+  const FolderInfo* slot = t.folder(drive, number);
+  if (!slot || !slot->FolderName.length) return '\0';
+  if (size_t(drive) < folders_.size()) {
+    const List& list = folders_[size_t(drive)];
+    if (size_t(number) < list.count() && slot->FolderName.offset < list.arenaAtBuild)
+      return list.buffer[list.starts[size_t(number)]];
+  }
+  return t.names.folded(slot->FolderName).front();
 }
 
 }  // namespace morvane

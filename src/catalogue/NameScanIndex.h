@@ -39,6 +39,11 @@ public:
   void folderCandidates(const CatalogueTables& t, int32_t drive, std::string_view literal, size_t begin,
                         size_t end, std::vector<uint32_t>& out) const;
 
+  // The first byte of folder `number`'s folded name ('\0' for an empty slot): read from the
+  // folders' own buffer while the name is the one buffered, which is far denser in cache than
+  // the catalogue's names. Folding keeps ASCII punctuation, so it tells a "$" folder.
+  char folderFirstByte(const CatalogueTables& t, int32_t drive, int32_t number) const;
+
   size_t memoryBytes() const;
 
 private:

@@ -27,6 +27,8 @@ struct FilterState {
   bool passesSize(int64_t size) const;
   // Name rows compare date-time values.
   bool passesDateValue(double dateValue) const;
+  // True when no date filter is set: every date passes.
+  bool anyDate() const { return TimeSetMode < 2 || TimeSetMode > 6; }
   // Content rows compare DOS date-times as signed 32-bit numbers.
   bool passesDosDate(DosDateTime date) const;
 };

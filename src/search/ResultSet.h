@@ -51,6 +51,7 @@ public:
   size_t append(FileDataRecord row);
   void appendRef(ResultRef ref) { refs_.push_back(ref); }
   void appendRefs(const ResultRef* refs, size_t n) { refs_.insert(refs_.end(), refs, refs + n); }
+  void reserve(size_t rows) { refs_.reserve(rows); }
   void setCatalogueRows(std::shared_ptr<const CatalogueRows> rows) { catalogue_ = std::move(rows); }
   const std::shared_ptr<const CatalogueRows>& catalogueRows() const { return catalogue_; }
   const ResultRef& ref(size_t i) const { return refs_[i]; }

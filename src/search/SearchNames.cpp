@@ -39,15 +39,24 @@ struct NameQuery {
   bool confirms(std::string_view foldedName) const { return !wildcard || MatchWildcard(foldedName, folded); }
 };
 
+// A file whose date does not convert is never listed; with no date filter the conversion to a
+// date-time value is skipped.
+bool passesDate(const FilterState& filters, DosDateTime dos) {
+  if (filters.anyDate()) return isValidDosDateTime(dos);
+  const auto date = dateTimeValueOfDos(dos);
+  return date && filters.passesDateValue(*date);
+}
+
 // Per folder of one slice: whether its chain reaches its drive's root (the paths that are not
 // dropped as broken) and whether a folder of the chain, itself included, begins with "$".
 // Worked out once per folder, by walking up to the first folder already known.
 class FolderChains {
 public:
-  explicit FolderChains(const CatalogueTables& t) : t_(t), drives_(t.DriveFolders.size()) {}
+  FolderChains(const CatalogueTables& t, const NameScanIndex& scan)
+      : t_(t), scan_(scan), drives_(t.DriveFolders.size()) {}
 
-  bool whole(int32_t d, int32_t f) { return stateOf(d, f) & kWhole; }
-  bool wholeWithoutDollar(int32_t d, int32_t f) { return stateOf(d, f) == kWhole; }
+  bool whole(int32_t d, int32_t f) { return known(d, f) & kWhole; }
+  bool wholeWithoutDollar(int32_t d, int32_t f) { return known(d, f) == kWhole; }
 
 private:
   enum : uint8_t { kUnknown = 0, kWhole = 1, kDollar = 2, kBroken = 4, kVisiting = 8 };
@@ -59,6 +68,16 @@ private:
     for (size_t at = root.find('$'); at != std::string::npos; at = root.find('$', at + 1))
       if (at == 0 || root[at - 1] == '/') return kWhole | kDollar;
     return kWhole;
+  }
+
+  // Most rows sit in a folder already worked out: answered without touching its slot.
+  uint8_t known(int32_t d, int32_t f) {
+    if (d >= 0 && size_t(d) < drives_.size() && f >= 0) {
+      const auto& states = drives_[size_t(d)];
+      if (size_t(f) < states.size() && states[size_t(f)] != kUnknown && states[size_t(f)] != kVisiting)
+        return states[size_t(f)];
+    }
+    return stateOf(d, f);
   }
 
   uint8_t stateOf(int32_t d, int32_t f) {
@@ -92,8 +111,7 @@ private:
     for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
       uint8_t s = above;
       if (s != kBroken) {
-        const FolderInfo& slot = *t_.folder(d, *it);
-        if (t_.folderName(slot).front() == '$') s |= kDollar;
+        if (scan_.folderFirstByte(t_, d, *it) == '$') s |= kDollar;
       }
       states[size_t(*it)] = s;
       above = s;
@@ -102,6 +120,7 @@ private:
   }
 
   const CatalogueTables& t_;
+  const NameScanIndex& scan_;
   std::vector<std::vector<uint8_t>> drives_;
   std::vector<uint8_t> roots_;
   std::vector<int32_t> chain_;
@@ -130,7 +149,7 @@ void SearchFileName(SearchRun& run, const CatalogueTables& t, const NameScanInde
   const FilterState& filters = run.filters();
   withIndex(t, index, [&](const NameScanIndex& scan) {
     runSliced<ResultRef>(run, t.FileInfoArr.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
-      FolderChains chains(t);
+      FolderChains chains(t, scan);
       std::vector<uint32_t> found;
       scan.fileCandidates(t, q.literal, begin, end, found);
       for (size_t k = 0; k < found.size(); ++k) {
@@ -139,8 +158,7 @@ void SearchFileName(SearchRun& run, const CatalogueTables& t, const NameScanInde
         const FileInfo& f = t.FileInfoArr[i];
         if (!filters.passesSize(f.size())) continue;
         if (!q.confirms(t.names.folded(f.fileName))) continue;
-        const auto date = dateTimeValueOfDos(f.AlteredTime);
-        if (!date || !filters.passesDateValue(*date)) continue;
+        if (!passesDate(filters, f.AlteredTime)) continue;
         if (!chains.whole(f.DriverNum, f.ParentNUm)) continue;
         out.push_back({i, 0, ResultRef::kFile});
       }
@@ -159,7 +177,7 @@ void SearchFolderName(SearchRun& run, const CatalogueTables& t, const NameScanIn
       const auto& slots = t.DriveFolders[d].FolderArr;
       const auto drive = static_cast<int32_t>(d);
       runSliced<ResultRef>(run, slots.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
-        FolderChains chains(t);
+        FolderChains chains(t, scan);
         std::vector<uint32_t> found;
         scan.folderCandidates(t, drive, q.literal, begin, end, found);
         for (size_t k = 0; k < found.size(); ++k) {
@@ -168,8 +186,10 @@ void SearchFolderName(SearchRun& run, const CatalogueTables& t, const NameScanIn
           const FolderInfo& f = slots[i];
           if (!q.confirms(t.names.folded(f.FolderName))) continue;
           // A folder date that does not convert is shown empty and passes only "any date".
-          const auto date = dateTimeValueOfDos(f.AlteredTime);
-          if (date ? !filters.passesDateValue(*date) : !filters.passesDateValue(-1e9)) continue;
+          if (!filters.anyDate()) {
+            const auto date = dateTimeValueOfDos(f.AlteredTime);
+            if (date ? !filters.passesDateValue(*date) : !filters.passesDateValue(-1e9)) continue;
+          }
           if (!chains.wholeWithoutDollar(drive, static_cast<int32_t>(i))) continue;
           out.push_back({i, drive, ResultRef::kFolder});
         }

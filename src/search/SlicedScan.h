@@ -35,6 +35,11 @@ void runSliced(SearchRun& run, size_t count, size_t maxSlices, Slice slice) {
   for (size_t s = 1; s < slices; ++s) threads.emplace_back(guarded, s);
   guarded(0);
   for (auto& t : threads) t.join();
+  if constexpr (std::is_same_v<Row, ResultRef>) {
+    size_t total = run.count();
+    for (const auto& r : rows) total += r.size();
+    run.reserve(total);
+  }
   for (size_t s = 0; s < slices; ++s) {
     if constexpr (std::is_same_v<Row, ResultRef>) {
       // References are appended a slice at a time.

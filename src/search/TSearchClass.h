@@ -56,6 +56,8 @@ public:
   void append(ResultRef ref);
   // Appends name rows in bulk (a slice of a name scan); the first rows are shown as by append.
   void append(const std::vector<ResultRef>& refs);
+  // Room for this many rows in all, so that a large set is not copied as it grows.
+  void reserve(size_t rows) { set_.reserve(rows); }
   // Where the name rows appended by reference are made from (once per run).
   void setCatalogueRows(const std::shared_ptr<const CatalogueRows>& rows);
   // A row appended whole (the content search adds words to it).

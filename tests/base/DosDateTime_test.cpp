@@ -43,6 +43,24 @@ TEST(DosDateTime, InvalidValuesAreRejected) {
   for (DosDateTime v : invalid) EXPECT_FALSE(unpackDosDateTime(v)) << v;
 }
 
+// The quick check the name search makes agrees with unpacking: every date half (each year,
+// month and day field, leap years included) with a few times, and every time half with a few
+// dates.
+TEST(DosDateTime, QuickValidityCheckAgreesWithUnpacking) {
+  const uint32_t times[] = {0, (23u << 11) | (59u << 5) | 29, 24u << 11, 60u << 5, 30};
+  const uint32_t dates[] = {(1u << 5) | 1, (2u << 5) | 29, (20u << 9) | (2u << 5) | 29, (2u << 5) | 30, 0};
+  for (uint32_t high = 0; high <= 0xFFFF; ++high)
+    for (uint32_t low : times) {
+      const auto v = static_cast<DosDateTime>((high << 16) | low);
+      ASSERT_EQ(isValidDosDateTime(v), unpackDosDateTime(v).has_value()) << std::hex << v;
+    }
+  for (uint32_t low = 0; low <= 0xFFFF; ++low)
+    for (uint32_t high : dates) {
+      const auto v = static_cast<DosDateTime>((high << 16) | low);
+      ASSERT_EQ(isValidDosDateTime(v), unpackDosDateTime(v).has_value()) << std::hex << v;
+    }
+}
+
 TEST(DosDateTime, RoundTripsEveryValidValue) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> year(1980, 2107), month(1, 12), day(1, 31), hour(0, 23),

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace morvane {
@@ -110,6 +111,64 @@ TEST(MainWindow, TheRunningWindowFindsNewFilesByNameAndByContent) {
       << "a name search in the running window finds the new file";
   EXPECT_TRUE(QTest::qWaitFor([&] { return program.contentSearch("zebra") == found; }, 10000))
       << "a content search in the running window finds the saved words";
+}
+
+// The real window on its second start: searchable from the stored catalogue written when the
+// first one ended, corrected by the walk behind it, and answering the real command line on its
+// query socket (the GUI thread keeps running while the command waits).
+TEST(MainWindow, TheWindowStartsFromItsStoredCatalogueAndAnswersTheCommandLine) {
+  TempDir home;
+  TempDir drive;
+  drive.write("w/early.txt", "x");
+  const std::string socket = home.file("query.socket");
+  ASSERT_EQ(::setenv("MORVANE_QUERY_SOCKET", socket.c_str(), 1), 0);
+  struct Unset {
+    ~Unset() { ::unsetenv("MORVANE_QUERY_SOCKET"); }
+  } unset;
+  {
+    test::RealProgram first(home.path(), drive.path());
+    ASSERT_TRUE(first.start());
+  }
+  ASSERT_TRUE(std::filesystem::exists(home.file("data/Morvane/Catalogue.dat"))) << "the window's exit stores it";
+  const std::string late = drive.write("w/latezebra.txt", "y");  // made while no window ran
+
+  test::RealProgram second(home.path(), drive.path());
+  ASSERT_TRUE(second.start());
+  auto cli = [&](const std::string& args, int* status) {
+    auto run = std::async(std::launch::async, [&] {
+      return test::runCommand("env MORVANE_QUERY_SOCKET=" + socket + " " + MORVANE_BIN_DIR "/morvane-cli --home " +
+                                  home.path() + " --data " + home.file("data") + " --drive " + drive.path() + " " + args +
+                                  " 2>&1",
+                              status);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                30000));
+    return run.get();
+  };
+  int status = -1;
+  std::string text;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        text = cli("status", &status);
+        return text.find("catalogue: from the stored catalogue, verified") != std::string::npos;
+      },
+      20000))
+      << text;
+  EXPECT_NE(text.find("program: window"), std::string::npos) << text;
+  // Each answer is counted once sent, so a status shows the requests before it.
+  auto answered = [](const std::string& statusText) {
+    const size_t at = statusText.find(" answered, ");
+    const size_t from = statusText.rfind('(', at);
+    return at == std::string::npos || from == std::string::npos ? -1 : std::stoi(statusText.substr(from + 1));
+  };
+  const int before = answered(text);
+  ASSERT_GE(before, 0) << text;
+  const std::string found = cli("search latezebra", &status);
+  EXPECT_EQ(status, 0) << found;
+  EXPECT_NE(found.find(late), std::string::npos) << "the walk behind the stored catalogue found it: " << found;
+  EXPECT_EQ(found.find("searching without the running program"), std::string::npos) << found;
+  EXPECT_EQ(answered(cli("status", &status)), before + 2) << "the window answered the search";
+  EXPECT_EQ(second.search(TMainForm::kFileNameMode, "latezebra"), std::vector<std::string>{late});
 }
 
 TEST(MainWindow, TypingListsThePublishedRowsAndEmptyingTheBoxClearsThem) {

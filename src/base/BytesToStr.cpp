@@ -1,7 +1,9 @@
 #include "base/BytesToStr.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cstdio>
-#include <locale>
 
 namespace morvane {
 namespace {
@@ -27,12 +29,15 @@ std::string BytesToStr(int64_t size, char decimalSeparator) {
 std::string BytesToStr(int64_t size) { return BytesToStr(size, userDecimalSeparator()); }
 
 char userDecimalSeparator() {
+  // Only the numeric category of the user's locale is loaded: std::locale("") reads every
+  // category, a cost that shows in each run of the command line.
   static const char separator = [] {
-    try {
-      return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
-    } catch (...) {
-      return '.';
-    }
+    const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (!numeric) return '.';
+    const char* point = ::nl_langinfo_l(RADIXCHAR, numeric);
+    const char c = point && *point ? *point : '.';
+    ::freelocale(numeric);
+    return c;
   }();
   return separator;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueTables.h"
+#include "catalogue/StoredChecksum.h"
 
 #include <cstdint>
 #include <string>
@@ -49,10 +50,6 @@ inline constexpr uint32_t kStoredCatalogueVersion = 1;
 // "Morvane/Catalogue.dat" in the data folder.
 std::string storedCataloguePath(const DataFolders& folders);
 inline constexpr size_t kStoredCatalogueHeaderSize = 72;
-
-// The 64-bit checksum of the stored form: every 8-byte word is mixed into the state by steps
-// that are each one-to-one, so a change to any one word always changes the result.
-uint64_t storedChecksum(std::string_view bytes);
 
 struct StoredDrive {
   std::string root;

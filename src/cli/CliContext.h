@@ -1,10 +1,10 @@
 #pragma once
 
+#include "cli/GlobalOptions.h"
 #include "cli/ResultRowOutput.h"
 #include "engine/Engine.h"
 
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -15,17 +15,8 @@ namespace morvane::cli {
 
 // What every command shares: the global options and the engine, made on first use so that
 // `--help` and bad usage never touch the settings file.
-class CliContext {
+class CliContext : public GlobalOptionValues {
 public:
-  EngineOptions options;
-  bool json = false;
-  // How result rows print (ResultRowOutput): --color auto|always|never, -0/--null, --limit N.
-  std::string color = "auto";
-  bool nulls = false;
-  int64_t limit = -1;
-
-  RowFormat rowFormat() const { return rowFormatFor(json, color, nulls, limit, ::isatty(STDOUT_FILENO)); }
-
   Engine& engine() {
     if (!engine_) engine_ = std::make_unique<Engine>(options);
     return *engine_;

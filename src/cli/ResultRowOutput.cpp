@@ -198,4 +198,10 @@ void ResultRowOutput::finish() {
   std::fflush(format_.terminal ? stdout : stderr);
 }
 
+void printRows(const RowFormat& format, std::string_view query, const std::vector<FileDataRecord>& rows) {
+  ResultRowOutput output(format, query);
+  for (const auto& r : rows) output.add(r);
+  output.finish();
+}
+
 }  // namespace morvane::cli

@@ -61,4 +61,7 @@ private:
   bool peerColumn_ = false;
 };
 
+// Every row of a search through one ResultRowOutput, then its closing count.
+void printRows(const RowFormat& format, std::string_view query, const std::vector<FileDataRecord>& rows);
+
 }  // namespace morvane::cli

@@ -4,6 +4,7 @@
 #include "cli/ResultRowOutput.h"
 #include "cli/RunningProgram.h"
 #include "cli/SearchFilterOptions.h"
+#include "cli/SearchOptions.h"
 #include "search/ResultSorts.h"
 #include "search/TSearchClass.h"
 
@@ -16,15 +17,6 @@
 
 namespace morvane::cli {
 namespace {
-
-struct SearchOptions {
-  std::string query;
-  SearchFilterOptions filter;
-  std::string sort;
-  bool desc = false;
-  int repeat = 0;
-  bool standalone = false;
-};
 
 // The rows of one search, found by this process: the catalogue walked, the stored index loaded.
 // With `repeat`, *timing gets the median and p95 times of that many more runs. *status is set
@@ -72,22 +64,6 @@ std::vector<FileDataRecord> searchHere(CliContext& ctx, const std::string& query
   return set ? set->rows() : std::vector<FileDataRecord>{};
 }
 
-// The rows from the running window or daemon, when one runs and answers.
-std::optional<std::vector<FileDataRecord>> searchThere(const CliContext& ctx, const std::string& query,
-                                                       const FilterState& filters, const SearchSources& sources) {
-  QueryRequest request;
-  request.query = query;
-  request.filters = filters;
-  request.sources = sources;
-  std::string note;
-  bool noProgram = false;
-  auto answer = askRunningProgram(ctx, request, &note, &noProgram);
-  if (answer && answer->outcome == QueryAnswer::Outcome::Answered) return std::move(answer->rows);
-  if (answer) note = answer->reason;
-  if (!noProgram) std::cerr << "morvane-cli: searching without the running program: " << note << std::endl;
-  return std::nullopt;
-}
-
 int runSearch(CliContext& ctx, const SearchOptions& o) {
   std::string error;
   const std::optional<FilterState> filters = filterStateOf(o.filter, &error);
@@ -95,7 +71,10 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
   const SearchSources sources = o.filter.sources();
   // --repeat times this process's own search.
   std::optional<std::vector<FileDataRecord>> found;
-  if (!o.standalone && o.repeat == 0) found = searchThere(ctx, o.query, *filters, sources);
+  if (!o.standalone && o.repeat == 0) {
+    bool failed = false;
+    found = rowsFromRunningProgram(ctx.options, o.query, *filters, sources, &failed);
+  }
   std::string timing;
   int status = 0;
   std::vector<FileDataRecord> rows =
@@ -109,23 +88,14 @@ int runSearch(CliContext& ctx, const SearchOptions& o) {
     rows = set.rows();
   }
 
-  ResultRowOutput output(ctx.rowFormat(), o.query);
-  for (const auto& r : rows) output.add(r);
-  output.finish();
+  printRows(ctx.rowFormat(), o.query, rows);
   std::cout << timing;
   return 0;
 }
 
 void setupSearch(CLI::App& app, CliContext& ctx) {
   auto o = std::make_shared<SearchOptions>();
-  auto* cmd = app.add_subcommand("search", "search file names, folder names and indexed content");
-  cmd->add_option("QUERY", o->query, "what to look for (a trailing blank asks for whole words)")->required();
-  addSearchFilterOptions(cmd, o->filter);
-  cmd->add_option("--sort", o->sort, "name, date or size")->check(CLI::IsMember({"name", "date", "size"}));
-  cmd->add_flag("--desc", o->desc, "sort descending");
-  cmd->add_option("--repeat", o->repeat, "run the search N more times and print median and p95 times (in this process)")
-      ->check(CLI::NonNegativeNumber);
-  cmd->add_flag("--standalone", o->standalone, "search in this process even when the window or the daemon runs");
+  auto* cmd = addSearchCommand(app, *o);
   cmd->callback([&ctx, o] { ctx.action = [&ctx, o] { return runSearch(ctx, *o); }; });
 }
 

@@ -35,7 +35,7 @@ int runStatus(CliContext& ctx) {
   std::string note;
   bool noProgram = false;
   QueryAnswer::StatusLines lines;
-  if (auto answer = askRunningProgram(ctx, request, &note, &noProgram);
+  if (auto answer = askRunningProgram(ctx.options, request, &note, &noProgram);
       answer && answer->outcome == QueryAnswer::Outcome::Answered) {
     lines = std::move(answer->status);
   } else {

@@ -3,6 +3,8 @@
 #include "cli/GlobalOptions.h"
 #include "engine/DriveRoots.h"
 
+#include <sys/prctl.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -32,26 +34,15 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace morvane::cli;
+  // Started as morvane-cli-engine by the front (cli/front/), it still shows as the command the
+  // user ran: in ps and pgrep, and in "held by morvane-cli (pid N)" of the index writer lock.
+  ::prctl(PR_SET_NAME, "morvane-cli", 0, 0, 0);
   CLI::App app{"Morvane desktop search, without windows", "morvane-cli"};
   app.set_version_flag("--version", std::string(morvane::kProductName) + " " + morvane::kVersion);
   app.require_subcommand(1);
 
   CliContext ctx;
-  app.add_option("--home", ctx.options.home, "program folder (Setting.ini, DebugLog.txt)");
-  app.add_option("--data", ctx.options.data, "application-data folder (word index, shares)");
-  // One folder per --drive, repeated for more, so that a command's own words after it are
-  // not taken as folders ("search --drive DIR foo").
-  app.add_option("--drive", ctx.options.drives, "catalogue this root instead of the local disks (repeatable)")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_flag("--json", ctx.json,
-               "one JSON object per result row: RecordType, filePath, Size1, FileDate1, WordStr");
-  app.add_option("--color", ctx.color,
-                 "auto: aligned columns with a header and colour on a terminal, tab-separated when "
-                 "piped; always: the terminal form anywhere; never: no colour")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
-  app.add_flag("--null", ctx.nulls, "(or -0) print only the paths of result rows, each ended by NUL, for xargs -0");
-  app.add_option("--limit", ctx.limit, "print at most N result rows")->check(CLI::PositiveNumber);
+  addGlobalOptions(app, ctx);
 
   auto commands = registeredCommands();
   std::sort(commands.begin(), commands.end(),

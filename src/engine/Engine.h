@@ -7,6 +7,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueSaver.h"
 #include "changes/ChangeMonitor.h"
+#include "engine/EngineOptions.h"
 #include "extract/ContentExtractor.h"
 #include "index/IndexBuilder.h"
 #include "index/IndexCheck.h"
@@ -33,12 +34,6 @@ class LanRemoteSearch;
 
 inline constexpr const char* kVersion = "1.2.5";
 inline constexpr const char* kProductName = "Morvane";
-
-struct EngineOptions {
-  std::string home;                 // program folder; empty: from the environment
-  std::string data;                 // application-data folder; empty: from the environment
-  std::vector<std::string> drives;  // catalogued roots; empty: $MORVANE_DRIVES or discovered
-};
 
 // Owns every subsystem of one running program and the state they share. Nothing here is
 // global: two engines can live in one process (two LAN peers in one test).

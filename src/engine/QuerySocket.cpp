@@ -1,6 +1,6 @@
 #include "engine/QuerySocket.h"
 
-#include "catalogue/StoredCatalogue.h"
+#include "catalogue/StoredChecksum.h"
 #include "platform/UnixSocket.h"
 
 #include <cstdio>

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,8 +81,9 @@ TEST(QuerySocketCli, SearchThroughTheDaemonPrintsWhatAStandaloneSearchPrints) {
       "search --mode content \"spinlock budget\"",
       "search nosuchname",
   };
+  std::vector<std::string> answers;
   for (const std::string& args : searches) {
-    const std::string asked = d.run(args, &status);
+    const std::string asked = answers.emplace_back(d.run(args, &status));
     EXPECT_EQ(status, 0) << args;
     const std::string own = d.run(args + " --standalone", &status);
     EXPECT_EQ(asked, own) << args;
@@ -94,6 +97,20 @@ TEST(QuerySocketCli, SearchThroughTheDaemonPrintsWhatAStandaloneSearchPrints) {
   EXPECT_NE(line(after, "change monitor"), "");
   EXPECT_NE(line(after, "entries").find(" files, "), std::string::npos);
 
+  // The front answered them itself: a copy of it with no morvane-cli-engine beside it prints
+  // the same, except for a sort, which it leaves to the engine.
+  const std::string front = d.program;
+  d.program = d.dir.file("alone/morvane-cli");
+  std::filesystem::create_directories(d.dir.file("alone"));
+  std::filesystem::copy_file(front, d.program);
+  for (size_t i = 0; i < searches.size(); ++i) {
+    const std::string& args = searches[i];
+    const std::string alone = d.run(args, &status);
+    if (args.find("--sort") == std::string::npos) EXPECT_EQ(alone, answers[i]) << args;
+    else EXPECT_NE(alone.find("cannot start " + d.dir.file("alone/morvane-cli-engine")), std::string::npos) << alone;
+  }
+  d.program = front;
+
   daemon.stop();
   // Without a daemon the command searches by itself, quietly.
   EXPECT_EQ(d.run("search --json alpha", &status), d.run("search --json alpha --standalone", &status));
@@ -106,6 +123,36 @@ TEST(QuerySocketCli, SearchThroughTheDaemonPrintsWhatAStandaloneSearchPrints) {
   ASSERT_TRUE(next.running());
   EXPECT_NE(test::readFile(next.log).find("catalogue: The catalogue was taken from the stored catalogue"), std::string::npos)
       << test::readFile(next.log) << test::readFile(d.home() + "/DebugLog.txt");
+}
+
+// A running program that cannot answer (its word index is not loaded with change monitoring
+// off) is said once, and the engine searches by itself without asking it again.
+TEST(QuerySocketCli, AProgramThatCannotAnswerIsToldOnceAndTheSearchRunsWithoutIt) {
+  CliDrive d;
+  d.dir.write("docs/one.txt", "spinlock budget");
+  d.dir.write("docs/two.txt", "spinlock");
+  int status = -1;
+  std::string out = d.run("index build --scope " + d.dir.file("docs") + " --types .txt", &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(d.run("settings set monitorFilesChange NO", &status), "");
+  Daemon daemon(d, "daemon.log");
+  ASSERT_TRUE(daemon.running()) << test::readFile(daemon.log);
+  ASSERT_TRUE(test::eventually([&] { return line(d.run("status", &status), "catalogue") == "read from the drives"; }));
+  auto answered = [&] {
+    const std::string s = line(d.run("status", &status), "query socket");
+    return std::stoi(s.substr(s.find(" (") + 2));
+  };
+  const int before = answered();
+  const std::string asked = d.run("search --mode content spinlock", &status);
+  EXPECT_EQ(status, 0) << asked;
+  // Asked once (and the status after it): the engine did not ask again.
+  EXPECT_EQ(answered() - before, 2);
+  const std::string note = "morvane-cli: searching without the running program: the running program does not load the word index\n";
+  ASSERT_EQ(asked.find(note), 0u) << asked;
+  EXPECT_EQ(asked.find("searching without", note.size()), std::string::npos) << asked;
+  const std::string own = d.run("search --mode content spinlock --standalone", &status);
+  EXPECT_EQ(asked.substr(note.size()), own);
+  EXPECT_NE(own.find("two.txt"), std::string::npos) << own;
 }
 
 // The command line, run as another user, refuses a daemon of root that it can reach (socket

@@ -7,7 +7,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
 missing=0
-for f in bin/morvane bin/morvane-cli bin/morvane-extract share/applications/morvane.desktop \
+for f in bin/morvane bin/morvane-cli bin/morvane-cli-engine bin/morvane-extract share/applications/morvane.desktop \
          share/man/man1/morvane.1.gz share/man/man1/morvane-cli.1.gz \
          share/bash-completion/completions/morvane-cli share/zsh/vendor-completions/_morvane-cli \
          share/fish/vendor_completions.d/morvane-cli.fish lib/systemd/user/morvane-daemon.service; do

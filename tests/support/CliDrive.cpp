@@ -5,7 +5,7 @@
 namespace morvane::test {
 
 std::string CliDrive::cli(const std::string& args) const {
-  return std::string(MORVANE_BIN_DIR) + "/morvane-cli --home " + home() + " --data " + data() + " --drive " +
+  return program + " --home " + home() + " --data " + data() + " --drive " +
          dir.path() + " " + args;
 }
 

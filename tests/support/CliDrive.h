@@ -12,6 +12,8 @@ namespace morvane::test {
 // data folders inside it.
 struct CliDrive {
   TempDir dir;
+  // The program run: the path of morvane-cli (the front) unless changed.
+  std::string program = std::string(MORVANE_BIN_DIR) + "/morvane-cli";
   std::string home() const { return dir.file("home"); }
   std::string data() const { return dir.file("data"); }
   // The command line of `args` on this drive.

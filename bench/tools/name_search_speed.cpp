@@ -7,6 +7,7 @@
 // QUERY ms= rows=", "sort KEY rows= ms=", "ranks_ms=".
 #include "base/RunState.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/NameScanIndex.h"
 #include "search/CatalogueRows.h"
 #include "search/ContentQuery.h"
 #include "search/ResultSorts.h"
@@ -64,6 +65,17 @@ int main(int argc, char** argv) {
   for (const auto& d : catalogue.tables().DriveFolders)
     for (const auto& f : d.FolderArr) entries += f.FolderName.length ? 1 : 0;
   std::printf("entries %zu\n", entries);
+  {
+    // The folded-name buffers and their block filters, made again as after a load.
+    NameScanIndex again;
+    start = Clock::now();
+    again.rebuild(catalogue.tables());
+    std::printf("scan_index_rebuild_ms=%.1f scan_index_mib=%.1f\n", ms(start), again.memoryBytes() / 1048576.0);
+    NameScanIndex unfiltered(NameBlockFilter::Shape{1024, SIZE_MAX});
+    start = Clock::now();
+    unfiltered.rebuild(catalogue.tables());
+    std::printf("without_block_filters rebuild_ms=%.1f mib=%.1f\n", ms(start), unfiltered.memoryBytes() / 1048576.0);
+  }
   auto rows = std::make_shared<CatalogueRows>(catalogue.tables(), &catalogue.CatalogueLock(), &catalogue.ranks());
   SearchEvents quiet;
   std::atomic<uint64_t> stamp{1};

@@ -7,7 +7,7 @@
 namespace morvane {
 
 template <class NameOf>
-void NameScanIndex::build(List& list, const NameArena& names, size_t count, NameOf&& nameOf) {
+void NameScanIndex::build(List& list, const NameArena& names, size_t count, NameOf&& nameOf) const {
   list = List();
   list.arenaAtBuild = names.bytes().size();
   size_t bytes = 0;
@@ -21,6 +21,8 @@ void NameScanIndex::build(List& list, const NameArena& names, size_t count, Name
     list.buffer += '\0';
   }
   list.starts.push_back(static_cast<uint32_t>(list.buffer.size()));
+  list.filter = NameBlockFilter(shape_);
+  list.filter.build(list.buffer, list.starts, count);
 }
 
 void NameScanIndex::rebuildFiles(const CatalogueTables& t) {
@@ -87,23 +89,35 @@ void NameScanIndex::candidates(const List& list, const NameArena& names, size_t 
       for (size_t i = begin; i < scanEnd; ++i)
         if (current(i)) out.push_back(static_cast<uint32_t>(i));
     } else if (literal.find('\0') == std::string_view::npos) {
-      const std::string_view hay(list.buffer.data(), list.starts[scanEnd]);
       const ByteFinder finder(literal);
-      size_t entry = begin;
-      finder.forEachMatch(hay, list.starts[begin], [&](size_t pos) {
-        // The entry whose name holds pos: a short step forward, or a binary search for a far one.
-        if (pos - list.starts[entry] > 512) {
-          entry = static_cast<size_t>(
-                      std::upper_bound(list.starts.begin() + static_cast<ptrdiff_t>(entry),
-                                       list.starts.begin() + static_cast<ptrdiff_t>(scanEnd) + 1, pos) -
-                      list.starts.begin()) - 1;
-        } else {
-          while (list.starts[entry + 1] <= pos) ++entry;
+      // The entries [from, to) whose buffered names hold the literal.
+      auto scan = [&](size_t from, size_t to) {
+        const std::string_view hay(list.buffer.data(), list.starts[to]);
+        size_t entry = from;
+        finder.forEachMatch(hay, list.starts[from], [&](size_t pos) {
+          // The entry whose name holds pos: a short step forward, or a binary search for a far one.
+          if (pos - list.starts[entry] > 512) {
+            entry = static_cast<size_t>(
+                        std::upper_bound(list.starts.begin() + static_cast<ptrdiff_t>(entry),
+                                         list.starts.begin() + static_cast<ptrdiff_t>(to) + 1, pos) -
+                        list.starts.begin()) - 1;
+          } else {
+            while (list.starts[entry + 1] <= pos) ++entry;
+          }
+          if (current(entry)) out.push_back(static_cast<uint32_t>(entry));
+          // On at the next entry's name: one hit per entry is enough.
+          return ++entry < to ? size_t(list.starts[entry]) : ByteFinder::npos;
+        });
+      };
+      if (const auto blocks = list.filter.blocksFor(literal)) {
+        const size_t perBlock = list.filter.namesPerBlock();
+        for (uint32_t b : *blocks) {
+          const size_t from = std::max(begin, b * perBlock), to = std::min(scanEnd, (b + 1) * perBlock);
+          if (from < to) scan(from, to);
         }
-        if (current(entry)) out.push_back(static_cast<uint32_t>(entry));
-        // On at the next entry's name: one hit per entry is enough.
-        return ++entry < scanEnd ? size_t(list.starts[entry]) : ByteFinder::npos;
-      });
+      } else {
+        scan(begin, scanEnd);
+      }
     }
     // Entries changed since the rebuild, checked as they are now.
     bool added = false;
@@ -140,7 +154,8 @@ void NameScanIndex::folderCandidates(const CatalogueTables& t, int32_t drive, st
 
 size_t NameScanIndex::memoryBytes() const {
   auto of = [](const List& l) {
-    return l.buffer.capacity() + (l.starts.capacity() + l.patched.capacity()) * sizeof(uint32_t);
+    return l.buffer.capacity() + (l.starts.capacity() + l.patched.capacity()) * sizeof(uint32_t) +
+           l.filter.memoryBytes();
   };
   size_t n = of(files_);
   for (const auto& l : folders_) n += of(l);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueTables.h"
+#include "catalogue/NameBlockFilter.h"
 
 #include <cstdint>
 #include <string>
@@ -24,8 +25,12 @@ namespace morvane {
 // a rename or deletion the catalogue did not report can hide no entry and invent none.
 class NameScanIndex {
 public:
+  NameScanIndex() = default;
+  // Blocks of another shape (tests: filters over a few names).
+  explicit NameScanIndex(NameBlockFilter::Shape shape) : shape_(shape) {}
+
   void rebuild(const CatalogueTables& t);
-  void clear() { *this = NameScanIndex(); }
+  void clear() { *this = NameScanIndex(shape_); }
   bool built() const { return built_; }
 
   void noteFile(const CatalogueTables& t, uint32_t index);
@@ -52,10 +57,11 @@ private:
     std::vector<uint32_t> starts;  // entry i's name begins at starts[i]; one more at the end
     std::vector<uint32_t> patched; // entries below count() changed since, ascending
     size_t arenaAtBuild = 0;       // names stored at or past this arena offset came later
+    NameBlockFilter filter;        // the blocks of the buffer a literal can be in
     size_t count() const { return starts.empty() ? 0 : starts.size() - 1; }
   };
   template <class NameOf>
-  static void build(List& list, const NameArena& names, size_t count, NameOf&& nameOf);
+  void build(List& list, const NameArena& names, size_t count, NameOf&& nameOf) const;
   template <class NameOf>
   static void candidates(const List& list, const NameArena& names, size_t total, NameOf&& nameOf,
                          std::string_view literal, size_t begin, size_t end, std::vector<uint32_t>& out);
@@ -64,6 +70,7 @@ private:
   void rebuildFolders(const CatalogueTables& t, size_t drive);
   static bool worthRebuilding(const List& list, size_t total);
 
+  NameBlockFilter::Shape shape_;
   List files_;
   std::vector<List> folders_;  // per drive
   bool built_ = false;

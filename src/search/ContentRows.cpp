@@ -33,8 +33,8 @@ std::string_view ContentRows::copyPath(std::string_view path) {
   return {at, path.size()};
 }
 
-uint32_t ContentRows::addRow(std::string_view path, int64_t size, DosDateTime date, uint32_t word) {
-  paths_.push_back(copyPath(path));
+uint32_t ContentRows::addRow(int64_t size, DosDateTime date, uint32_t word) {
+  paths_.emplace_back();
   sizes_.push_back(size);
   dates_.push_back(date);
   postings_.push_back({word, kNoPosting});

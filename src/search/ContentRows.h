@@ -29,8 +29,11 @@ public:
   void setLead(std::string lead) { lead_ = std::move(lead); }
   // A matched index word; returns its number.
   uint32_t addWord(std::string_view word);
-  // A row for a file, with `word` (a number from addWord) as its first word; returns its number.
-  uint32_t addRow(std::string_view path, int64_t size, DosDateTime date, uint32_t word);
+  // A row for a file, with `word` (a number from addWord) as its first word and no path yet;
+  // returns its number.
+  uint32_t addRow(int64_t size, DosDateTime date, uint32_t word);
+  // Copies the path of `row` (once, before the row is read).
+  void setPath(uint32_t row, std::string_view path) { paths_[row] = copyPath(path); }
   // Appends `word` to the word column of `row`.
   void addWordToRow(uint32_t row, uint32_t word) {
     postings_.push_back({word, lastPosting_[row]});

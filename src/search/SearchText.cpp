@@ -42,8 +42,17 @@ bool listFiles(SearchRun& run, const WordIndex& index, const std::string& q, boo
   std::vector<uint32_t> fileState(index.fileCount() + 1, kUnseen);
   fileState[0] = kDropped;
   const FilterState& filters = run.filters();
-  for (const WordLine* line : lines) {
+  for (size_t l = 0; l < lines.size(); ++l) {
     if (run.cancelled()) return false;
+    // Most lines hold few files and lie apart in memory: ask for the lines a few steps ahead
+    // (the line, then its file numbers) so that their misses overlap with this line's work.
+    if (l + 8 < lines.size()) __builtin_prefetch(lines[l + 8]);
+    if (l + 4 < lines.size()) {
+      const FileNumber* files = lines[l + 4]->files.data();
+      __builtin_prefetch(files);
+      __builtin_prefetch(files + 16);
+    }
+    const WordLine* line = lines[l];
     constexpr uint32_t kNoWord = UINT32_MAX;
     uint32_t word = kNoWord;  // numbered at its first use
     for (FileNumber n : line->files) {
@@ -62,11 +71,18 @@ bool listFiles(SearchRun& run, const WordIndex& index, const std::string& q, boo
         state = kDropped;
         continue;
       }
-      const uint32_t row = rows.addRow(path, info.fileSize, info.fileDate, word);
+      const uint32_t row = rows.addRow(info.fileSize, info.fileDate, word);
+      // The first rows are shown while the search goes on; the others get their paths below.
+      if (row < SearchRun::kFirstResults) rows.setPath(row, path);
       state = kFirstRow + row;
       run.append(ResultRef{row, 0, ResultRef::kContent});
     }
   }
+  // In file-number order the paths are read from the index in the order they lie in memory,
+  // rather than one cache miss each in the order the rows were made.
+  for (FileNumber n = 1; n < fileState.size(); ++n)
+    if (fileState[n] >= kFirstRow + SearchRun::kFirstResults)
+      rows.setPath(fileState[n] - kFirstRow, index.filePath(n));
   return true;
 }
 

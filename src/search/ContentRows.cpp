@@ -10,14 +10,6 @@ uint32_t ContentRows::addWord(std::string_view word) {
   return static_cast<uint32_t>(wordStarts_.size() - 2);
 }
 
-void ContentRows::reserve(size_t rows, size_t postings) {
-  paths_.reserve(rows);
-  sizes_.reserve(rows);
-  dates_.reserve(rows);
-  lastPosting_.reserve(rows);
-  postings_.reserve(postings);
-}
-
 std::string_view ContentRows::copyPath(std::string_view path) {
   constexpr size_t kPathBlock = size_t{1} << 20;
   if (path.size() > pathBlockFree_) {
@@ -33,21 +25,20 @@ std::string_view ContentRows::copyPath(std::string_view path) {
   return {at, path.size()};
 }
 
-uint32_t ContentRows::addRow(int64_t size, DosDateTime date, uint32_t word) {
+uint32_t ContentRows::addRow(int64_t size, DosDateTime date) {
   paths_.emplace_back();
   sizes_.push_back(size);
   dates_.push_back(date);
-  postings_.push_back({word, kNoPosting});
-  lastPosting_.push_back(static_cast<uint32_t>(postings_.size() - 1));
+  lastPosting_.push_back(kNoPosting);
   return static_cast<uint32_t>(sizes_.size() - 1);
 }
 
 std::string ContentRows::words(uint32_t row) const {
   std::vector<uint32_t> chain;
   size_t length = lead_.size();
-  for (uint32_t p = lastPosting_[row]; p != kNoPosting; p = postings_[p].previous) {
-    chain.push_back(postings_[p].word);
-    length += word(postings_[p].word).size() + 2;
+  for (uint32_t p = lastPosting_[row]; p != kNoPosting; p = posting(p).previous) {
+    chain.push_back(posting(p).word);
+    length += word(posting(p).word).size() + 2;
   }
   std::string out;
   out.reserve(length);

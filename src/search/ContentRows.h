@@ -21,24 +21,30 @@ namespace morvane {
 class ContentRows {
 public:
   // ---- building ----
-  // Room for up to `rows` rows and `postings` words of rows in all, so that building copies
-  // nothing (only the memory used is touched).
-  void reserve(size_t rows, size_t postings);
   // The text every word column begins with (a multi-word query's leading words); empty for a
   // single word.
   void setLead(std::string lead) { lead_ = std::move(lead); }
   // A matched index word; returns its number.
   uint32_t addWord(std::string_view word);
-  // A row for a file, with `word` (a number from addWord) as its first word and no path yet;
-  // returns its number.
-  uint32_t addRow(int64_t size, DosDateTime date, uint32_t word);
-  // Copies the path of `row` (once, before the row is read).
-  void setPath(uint32_t row, std::string_view path) { paths_[row] = copyPath(path); }
-  // Appends `word` to the word column of `row`.
-  void addWordToRow(uint32_t row, uint32_t word) {
-    postings_.push_back({word, lastPosting_[row]});
-    lastPosting_[row] = static_cast<uint32_t>(postings_.size() - 1);
+  // A word of a row: `word` is a number from addWord, `previous` the row's posting before it
+  // (kNoPosting for its first word). Returns the posting's number.
+  static constexpr uint32_t kNoPosting = UINT32_MAX;
+  uint32_t addPosting(uint32_t word, uint32_t previous) {
+    const uint32_t p = postingCount_++;
+    if ((p & kPostingMask) == 0) {
+      postingBlocks_.push_back(std::make_unique_for_overwrite<Posting[]>(kPostingMask + 1));
+      postingBlock_ = postingBlocks_.back().get();
+    }
+    postingBlock_[p & kPostingMask] = {word, previous};
+    return p;
   }
+  // A row for a file, with no path and no words yet; returns its number.
+  uint32_t addRow(int64_t size, DosDateTime date);
+  // The last posting of `row`: its word column is the chain that ends there. Set before the row
+  // is read, like its path.
+  void setLastPosting(uint32_t row, uint32_t posting) { lastPosting_[row] = posting; }
+  // Copies the path of `row`.
+  void setPath(uint32_t row, std::string_view path) { paths_[row] = copyPath(path); }
 
   // ---- reading ----
   size_t size() const { return sizes_.size(); }
@@ -51,13 +57,16 @@ public:
   }
 
 private:
-  static constexpr uint32_t kNoPosting = UINT32_MAX;
   // One word of a row: the word's number and the row's previous posting. Rows gain words in
   // any order, so a row's words are chained backwards rather than kept together.
   struct Posting {
     uint32_t word;
     uint32_t previous;
   };
+  // Postings are kept in blocks, so that the millions a short prefix can give are never
+  // copied to grow.
+  static constexpr uint32_t kPostingMask = (1u << 15) - 1;
+  const Posting& posting(uint32_t p) const { return postingBlocks_[p >> 15][p & kPostingMask]; }
   std::string_view word(uint32_t w) const {
     return std::string_view(wordText_).substr(wordStarts_[w], wordStarts_[w + 1] - wordStarts_[w]);
   }
@@ -74,7 +83,9 @@ private:
   std::vector<DosDateTime> dates_;
   std::string wordText_;
   std::vector<size_t> wordStarts_{0};
-  std::vector<Posting> postings_;
+  std::vector<std::unique_ptr<Posting[]>> postingBlocks_;
+  Posting* postingBlock_ = nullptr;  // the last block
+  uint32_t postingCount_ = 0;
   std::vector<uint32_t> lastPosting_;  // per row
 };
 

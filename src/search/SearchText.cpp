@@ -12,8 +12,9 @@ namespace {
 
 constexpr int kMaxBucket = 20;
 
-// The live lines of buckets L..20 (only L in whole-word mode) whose word begins with q, in
-// bucket-then-line order; empty when the run was cancelled.
+// The lines of buckets L..20 (only L in whole-word mode) whose word begins with q, in
+// bucket-then-line order (emptied lines among them, which list nothing); empty when the run was
+// cancelled.
 std::vector<const WordLine*> prefixLines(SearchRun& run, const WordIndex& index, const std::string& q) {
   std::vector<const WordLine*> lines;
   const int first = bucketOfWord(q);
@@ -21,7 +22,7 @@ std::vector<const WordLine*> prefixLines(SearchRun& run, const WordIndex& index,
     if (run.cancelled()) return {};
     if (run.AllWholeWordMatch() && b > first) break;
     const WordBucket& bucket = index.bucket(b);
-    for (uint32_t i : bucket.prefixLines(q)) lines.push_back(&bucket.line(i));
+    for (uint32_t i : bucket.prefixLinesWithEmpty(q)) lines.push_back(&bucket.line(i));
   }
   return lines;
 }
@@ -34,55 +35,67 @@ bool listFiles(SearchRun& run, const WordIndex& index, const std::string& q, boo
                Eligible&& eligible) {
   const std::vector<const WordLine*> lines = prefixLines(run, index, q);
   if (run.cancelled()) return false;
-  size_t postings = 0;
-  for (const WordLine* line : lines) postings += line->files.size();
-  rows.reserve(std::min(postings, index.fileCount()), postings);
-  // One slot per file number, so that a query that hits most files costs one array.
+  // One slot per file number, so that a query that hits most files costs one array: the
+  // file's row (or that it is not met yet or dropped) and its last posting, side by side so
+  // that a posting touches one place.
+  struct FileSlot {
+    uint32_t row;
+    uint32_t lastPosting;
+  };
   enum : uint32_t { kUnseen = 0, kDropped = 1, kFirstRow = 2 };
-  std::vector<uint32_t> fileState(index.fileCount() + 1, kUnseen);
-  fileState[0] = kDropped;
+  std::vector<FileSlot> files(index.fileCount() + 1, {kUnseen, ContentRows::kNoPosting});
+  files[0].row = kDropped;
   const FilterState& filters = run.filters();
   for (size_t l = 0; l < lines.size(); ++l) {
     if (run.cancelled()) return false;
     // Most lines hold few files and lie apart in memory: ask for the lines a few steps ahead
     // (the line, then its file numbers) so that their misses overlap with this line's work.
-    if (l + 8 < lines.size()) __builtin_prefetch(lines[l + 8]);
-    if (l + 4 < lines.size()) {
-      const FileNumber* files = lines[l + 4]->files.data();
-      __builtin_prefetch(files);
-      __builtin_prefetch(files + 16);
+    if (l + 16 < lines.size()) __builtin_prefetch(lines[l + 16]);
+    if (l + 8 < lines.size()) {
+      const FileNumber* numbers = lines[l + 8]->files.data();
+      __builtin_prefetch(numbers);
+      __builtin_prefetch(numbers + 16);
     }
     const WordLine* line = lines[l];
     constexpr uint32_t kNoWord = UINT32_MAX;
     uint32_t word = kNoWord;  // numbered at its first use
     for (FileNumber n : line->files) {
-      if (n >= fileState.size()) continue;  // outside the list: not a live file
-      uint32_t& state = fileState[n];
-      if (state == kDropped) continue;
+      if (n >= files.size()) continue;  // outside the list: not a live file
+      FileSlot& file = files[n];
+      if (file.row == kDropped) continue;
       if (word == kNoWord) word = rows.addWord(line->word);
-      if (state != kUnseen) {
-        rows.addWordToRow(state - kFirstRow, word);
+      if (file.row != kUnseen) {
+        file.lastPosting = rows.addPosting(word, file.lastPosting);
+        // The first rows are shown while the search goes on: theirs is kept current.
+        if (file.row < kFirstRow + SearchRun::kFirstResults) rows.setLastPosting(file.row - kFirstRow, file.lastPosting);
         continue;
       }
       const std::string_view path = index.filePath(n);
       const FileIndexInfoRecord info = index.fileInfo(n);
       if (path == kRemovedFile || !eligible(n) ||
           (filter && (!filters.passesSize(info.fileSize) || !filters.passesDosDate(info.fileDate)))) {
-        state = kDropped;
+        file.row = kDropped;
         continue;
       }
-      const uint32_t row = rows.addRow(info.fileSize, info.fileDate, word);
-      // The first rows are shown while the search goes on; the others get their paths below.
-      if (row < SearchRun::kFirstResults) rows.setPath(row, path);
-      state = kFirstRow + row;
+      const uint32_t row = rows.addRow(info.fileSize, info.fileDate);
+      file.row = kFirstRow + row;
+      file.lastPosting = rows.addPosting(word, ContentRows::kNoPosting);
+      if (row < SearchRun::kFirstResults) {
+        rows.setPath(row, path);
+        rows.setLastPosting(row, file.lastPosting);
+      }
       run.append(ResultRef{row, 0, ResultRef::kContent});
     }
   }
-  // In file-number order the paths are read from the index in the order they lie in memory,
-  // rather than one cache miss each in the order the rows were made.
-  for (FileNumber n = 1; n < fileState.size(); ++n)
-    if (fileState[n] >= kFirstRow + SearchRun::kFirstResults)
-      rows.setPath(fileState[n] - kFirstRow, index.filePath(n));
+  // The other rows get their paths and words now. In file-number order the paths are read
+  // from the index in the order they lie in memory, rather than one cache miss each in the
+  // order the rows were made.
+  for (FileNumber n = 1; n < files.size(); ++n) {
+    if (files[n].row < kFirstRow + SearchRun::kFirstResults) continue;
+    const uint32_t row = files[n].row - kFirstRow;
+    rows.setPath(row, index.filePath(n));
+    rows.setLastPosting(row, files[n].lastPosting);
+  }
   return true;
 }
 

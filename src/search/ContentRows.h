@@ -11,7 +11,7 @@
 namespace morvane {
 
 // The rows of one content search, held compactly so that a query that hits most files costs no
-// string per row: the paths in one buffer (copied from the index, so that the rows outlive the
+// string per row: the paths in large blocks (copied from the index, so that the rows outlive the
 // index lock and later changes), size and date per row, each matched index word once, and per
 // row a chain of its words. A row's word column is made when it is read: the lead, then its
 // words in the order they were met, joined by ", ".

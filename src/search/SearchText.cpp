@@ -45,57 +45,66 @@ bool listFiles(SearchRun& run, const WordIndex& index, const std::string& q, boo
   enum : uint32_t { kUnseen = 0, kDropped = 1, kFirstRow = 2 };
   std::vector<FileSlot> files(index.fileCount() + 1, {kUnseen, ContentRows::kNoPosting});
   files[0].row = kDropped;
+  // The other rows get their paths and words at the end, also when the pass fails midway (its
+  // rows are published). In file-number order the paths are read from the index in the order
+  // they lie in memory, rather than one cache miss each in the order the rows were made.
+  auto finish = [&] {
+    for (FileNumber n = 1; n < files.size(); ++n) {
+      if (files[n].row < kFirstRow + SearchRun::kFirstResults) continue;
+      const uint32_t row = files[n].row - kFirstRow;
+      rows.setPath(row, index.filePath(n));
+      rows.setLastPosting(row, files[n].lastPosting);
+    }
+  };
   const FilterState& filters = run.filters();
-  for (size_t l = 0; l < lines.size(); ++l) {
-    if (run.cancelled()) return false;
-    // Most lines hold few files and lie apart in memory: ask for the lines a few steps ahead
-    // (the line, then its file numbers) so that their misses overlap with this line's work.
-    if (l + 16 < lines.size()) __builtin_prefetch(lines[l + 16]);
-    if (l + 8 < lines.size()) {
-      const FileNumber* numbers = lines[l + 8]->files.data();
-      __builtin_prefetch(numbers);
-      __builtin_prefetch(numbers + 16);
+  try {
+    for (size_t l = 0; l < lines.size(); ++l) {
+      if (run.cancelled()) return false;
+      // Most lines hold few files and lie apart in memory: ask for the lines a few steps ahead
+      // (the line, then its file numbers) so that their misses overlap with this line's work.
+      if (l + 16 < lines.size()) __builtin_prefetch(lines[l + 16]);
+      if (l + 8 < lines.size()) {
+        const FileNumber* numbers = lines[l + 8]->files.data();
+        __builtin_prefetch(numbers);
+        __builtin_prefetch(numbers + 16);
+      }
+      const WordLine* line = lines[l];
+      constexpr uint32_t kNoWord = UINT32_MAX;
+      uint32_t word = kNoWord;  // numbered at its first use
+      for (FileNumber n : line->files) {
+        if (n >= files.size()) continue;  // outside the list: not a live file
+        FileSlot& file = files[n];
+        if (file.row == kDropped) continue;
+        if (word == kNoWord) word = rows.addWord(line->word);
+        if (file.row != kUnseen) {
+          file.lastPosting = rows.addPosting(word, file.lastPosting);
+          // The first rows are shown while the search goes on: theirs is kept current.
+          if (file.row < kFirstRow + SearchRun::kFirstResults)
+            rows.setLastPosting(file.row - kFirstRow, file.lastPosting);
+          continue;
+        }
+        const std::string_view path = index.filePath(n);
+        const FileIndexInfoRecord info = index.fileInfo(n);
+        if (path == kRemovedFile || !eligible(n) ||
+            (filter && (!filters.passesSize(info.fileSize) || !filters.passesDosDate(info.fileDate)))) {
+          file.row = kDropped;
+          continue;
+        }
+        const uint32_t row = rows.addRow(info.fileSize, info.fileDate);
+        file.row = kFirstRow + row;
+        file.lastPosting = rows.addPosting(word, ContentRows::kNoPosting);
+        if (row < SearchRun::kFirstResults) {
+          rows.setPath(row, path);
+          rows.setLastPosting(row, file.lastPosting);
+        }
+        run.append(ResultRef{row, 0, ResultRef::kContent});
+      }
     }
-    const WordLine* line = lines[l];
-    constexpr uint32_t kNoWord = UINT32_MAX;
-    uint32_t word = kNoWord;  // numbered at its first use
-    for (FileNumber n : line->files) {
-      if (n >= files.size()) continue;  // outside the list: not a live file
-      FileSlot& file = files[n];
-      if (file.row == kDropped) continue;
-      if (word == kNoWord) word = rows.addWord(line->word);
-      if (file.row != kUnseen) {
-        file.lastPosting = rows.addPosting(word, file.lastPosting);
-        // The first rows are shown while the search goes on: theirs is kept current.
-        if (file.row < kFirstRow + SearchRun::kFirstResults) rows.setLastPosting(file.row - kFirstRow, file.lastPosting);
-        continue;
-      }
-      const std::string_view path = index.filePath(n);
-      const FileIndexInfoRecord info = index.fileInfo(n);
-      if (path == kRemovedFile || !eligible(n) ||
-          (filter && (!filters.passesSize(info.fileSize) || !filters.passesDosDate(info.fileDate)))) {
-        file.row = kDropped;
-        continue;
-      }
-      const uint32_t row = rows.addRow(info.fileSize, info.fileDate);
-      file.row = kFirstRow + row;
-      file.lastPosting = rows.addPosting(word, ContentRows::kNoPosting);
-      if (row < SearchRun::kFirstResults) {
-        rows.setPath(row, path);
-        rows.setLastPosting(row, file.lastPosting);
-      }
-      run.append(ResultRef{row, 0, ResultRef::kContent});
-    }
+  } catch (...) {
+    finish();
+    throw;
   }
-  // The other rows get their paths and words now. In file-number order the paths are read
-  // from the index in the order they lie in memory, rather than one cache miss each in the
-  // order the rows were made.
-  for (FileNumber n = 1; n < files.size(); ++n) {
-    if (files[n].row < kFirstRow + SearchRun::kFirstResults) continue;
-    const uint32_t row = files[n].row - kFirstRow;
-    rows.setPath(row, index.filePath(n));
-    rows.setLastPosting(row, files[n].lastPosting);
-  }
+  finish();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "index/WordBucket.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace morvane {
 namespace {
@@ -158,18 +159,34 @@ bool WordBucket::appendLoaded(WordLine line) {
 }
 
 std::vector<uint32_t> WordBucket::prefixLines(std::string_view prefix) const {
-  std::vector<uint32_t> out;
+  std::vector<uint32_t> out = prefixLinesWithEmpty(prefix);
+  std::erase_if(out, [&](uint32_t i) { return lines_[i].empty(); });
+  return out;
+}
+
+std::vector<uint32_t> WordBucket::prefixLinesWithEmpty(std::string_view prefix) const {
   auto lo = std::partition_point(sorted_.begin(), sorted_.end(), [&](uint32_t i) {
     return std::string_view(lines_[i].word) < prefix;
   });
   auto hi = std::partition_point(lo, sorted_.end(), [&](uint32_t i) {
     return std::string_view(lines_[i].word).substr(0, prefix.size()) <= prefix;
   });
-  for (auto it = lo; it != hi; ++it)
-    if (!lines_[*it].empty()) out.push_back(*it);
-  std::sort(out.begin(), out.end());
+  std::vector<uint32_t> out;
+  const auto found = static_cast<size_t>(hi - lo);
+  if (found > sortedUpTo_ / 64) {
+    // A short prefix finds a good part of the bucket: a bit per line puts them in order in
+    // one pass, where a sort would cost log n per line.
+    std::vector<uint64_t> bits((sortedUpTo_ + 63) / 64, 0);
+    for (auto it = lo; it != hi; ++it) bits[*it / 64] |= uint64_t{1} << (*it % 64);
+    out.reserve(found);
+    for (size_t w = 0; w < bits.size(); ++w)
+      for (uint64_t b = bits[w]; b; b &= b - 1) out.push_back(static_cast<uint32_t>(w * 64 + std::countr_zero(b)));
+  } else {
+    out.assign(lo, hi);
+    std::sort(out.begin(), out.end());
+  }
   for (uint32_t i = sortedUpTo_; i < lines_.size(); ++i)
-    if (!lines_[i].empty() && startsWith(lines_[i].word, prefix)) out.push_back(i);
+    if (startsWith(lines_[i].word, prefix)) out.push_back(i);
   return out;
 }
 

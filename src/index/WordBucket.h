@@ -79,6 +79,9 @@ public:
   bool forEachPrefix(std::string_view prefix, Fn&& fn) const;
   // The line numbers of those lines, ascending.
   std::vector<uint32_t> prefixLines(std::string_view prefix) const;
+  // The same with the emptied lines among them, for a caller that reads every line anyway:
+  // only the lines a binary search compares are read here.
+  std::vector<uint32_t> prefixLinesWithEmpty(std::string_view prefix) const;
   // Live lines whose word contains `part`, ascending.
   std::vector<uint32_t> containingLines(std::string_view part) const;
 

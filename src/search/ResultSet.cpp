@@ -1,6 +1,7 @@
 #include "search/ResultSet.h"
 
 #include "search/CatalogueRows.h"
+#include "search/ContentRows.h"
 #include "search/ResultSorts.h"
 
 namespace morvane {
@@ -12,6 +13,7 @@ FileDataRecord ResultSet::row(size_t i) const {
   switch (r.kind) {
     case ResultRef::kFile: return catalogue_->fileRow(r.id);
     case ResultRef::kFolder: return catalogue_->folderRow(r.drive, r.id);
+    case ResultRef::kContent: return content_->row(r.id);
     case ResultRef::kBuilt: break;
   }
   return built_[r.id];
@@ -22,9 +24,10 @@ std::string ResultSet::path(size_t i) const {
   switch (r.kind) {
     case ResultRef::kFile: return catalogue_->filePath(r.id);
     case ResultRef::kFolder: return catalogue_->folderPath(r.drive, r.id);
+    case ResultRef::kContent:
     case ResultRef::kBuilt: break;
   }
-  return built_[r.id].filePath;
+  return std::string(heldPath(i));
 }
 
 std::string ResultSet::name(size_t i) const {
@@ -32,15 +35,26 @@ std::string ResultSet::name(size_t i) const {
   switch (r.kind) {
     case ResultRef::kFile: return catalogue_->fileName(r.id);
     case ResultRef::kFolder: return catalogue_->folderName(r.drive, r.id);
+    case ResultRef::kContent:
     case ResultRef::kBuilt: break;
   }
-  return std::string(fileNamePart(built_[r.id].filePath));
+  return std::string(fileNamePart(heldPath(i)));
+}
+
+std::string_view ResultSet::heldPath(size_t i) const {
+  const ResultRef& r = refs_[i];
+  return r.kind == ResultRef::kContent ? content_->path(r.id) : std::string_view(built_[r.id].filePath);
 }
 
 int64_t ResultSet::size(size_t i) const {
   const ResultRef& r = refs_[i];
-  if (r.kind == ResultRef::kBuilt) return built_[r.id].Size1;
-  return r.kind == ResultRef::kFile ? catalogue_->fileSize(r.id) : 0;
+  switch (r.kind) {
+    case ResultRef::kFile: return catalogue_->fileSize(r.id);
+    case ResultRef::kFolder: return 0;
+    case ResultRef::kContent: return content_->fileSize(r.id);
+    case ResultRef::kBuilt: break;
+  }
+  return built_[r.id].Size1;
 }
 
 DosDateTime ResultSet::date(size_t i) const {
@@ -48,9 +62,21 @@ DosDateTime ResultSet::date(size_t i) const {
   switch (r.kind) {
     case ResultRef::kFile: return catalogue_->fileDate(r.id);
     case ResultRef::kFolder: return catalogue_->folderDate(r.drive, r.id);
+    case ResultRef::kContent: return content_->date(r.id);
     case ResultRef::kBuilt: break;
   }
   return built_[r.id].FileDate1;
+}
+
+int32_t ResultSet::recordType(size_t i) const {
+  const ResultRef& r = refs_[i];
+  switch (r.kind) {
+    case ResultRef::kFile: return kFileNameRow;
+    case ResultRef::kFolder: return kFolderNameRow;
+    case ResultRef::kContent: return kContentRow;
+    case ResultRef::kBuilt: break;
+  }
+  return built_[r.id].RecordType;
 }
 
 std::vector<FileDataRecord> ResultSet::rows() const {
@@ -66,12 +92,23 @@ size_t ResultSet::append(FileDataRecord row) {
   return refs_.size() - 1;
 }
 
+void ResultSet::replaceRow(size_t i, FileDataRecord row) {
+  ResultRef& r = refs_[i];
+  if (r.kind == ResultRef::kBuilt) {
+    built_[r.id] = std::move(row);
+    return;
+  }
+  r = {static_cast<uint32_t>(built_.size()), 0, ResultRef::kBuilt};
+  built_.push_back(std::move(row));
+}
+
 ResultSet ResultSet::firstRows(size_t n) const {
   ResultSet first;
   first.stamp = stamp;
   first.catalogue_ = catalogue_;
   for (size_t i = 0; i < std::min(n, size()); ++i) {
-    if (refs_[i].kind == ResultRef::kBuilt) first.append(built_[refs_[i].id]);
+    const ResultRef::Kind kind = refs_[i].kind;
+    if (kind == ResultRef::kBuilt || kind == ResultRef::kContent) first.append(row(i));
     else first.refs_.push_back(refs_[i]);
   }
   return first;

@@ -75,8 +75,10 @@ void radixSort(std::vector<FileDataRecord>& rows, int topBit, bool ascending, Ke
   applyOrder(rows, keys);
 }
 
-uint64_t sizeKey(const FileDataRecord& r) { return static_cast<uint64_t>(r.Size1); }
-uint64_t dateKey(const FileDataRecord& r) { return static_cast<uint32_t>(r.FileDate1); }
+uint64_t sizeKey(int64_t size) { return static_cast<uint64_t>(size); }
+uint64_t dateKey(DosDateTime date) { return static_cast<uint32_t>(date); }
+uint64_t sizeKeyOf(const FileDataRecord& r) { return sizeKey(r.Size1); }
+uint64_t dateKeyOf(const FileDataRecord& r) { return dateKey(r.FileDate1); }
 
 // Rows in ascending name order as row numbers; nameAt(i) is row i's "File Name" text.
 template <class NameAt>
@@ -129,10 +131,10 @@ std::string_view fileNamePart(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void SizeSortAsc(std::vector<FileDataRecord>& rows) { radixSort(rows, 63, true, sizeKey); }
-void SizeSortDes(std::vector<FileDataRecord>& rows) { radixSort(rows, 63, false, sizeKey); }
-void DateSortAsc(std::vector<FileDataRecord>& rows) { radixSort(rows, 31, true, dateKey); }
-void DateSortDes(std::vector<FileDataRecord>& rows) { radixSort(rows, 31, false, dateKey); }
+void SizeSortAsc(std::vector<FileDataRecord>& rows) { radixSort(rows, 63, true, sizeKeyOf); }
+void SizeSortDes(std::vector<FileDataRecord>& rows) { radixSort(rows, 63, false, sizeKeyOf); }
+void DateSortAsc(std::vector<FileDataRecord>& rows) { radixSort(rows, 31, true, dateKeyOf); }
+void DateSortDes(std::vector<FileDataRecord>& rows) { radixSort(rows, 31, false, dateKeyOf); }
 
 std::vector<uint32_t> nameOrderOf(const std::vector<FileDataRecord>& rows) {
   return nameOrder(rows.size(), [&](size_t i) { return std::string(fileNamePart(rows[i].filePath)); });
@@ -217,7 +219,7 @@ std::optional<std::vector<uint32_t>> rankedNameOrder(const ResultSet& set) {
       const FolderInfo* slot = t->folder(ref.drive, static_cast<int32_t>(ref.id));
       if (slot) name = t->folderName(*slot);
     } else {
-      name = fileNamePart(set.builtRow(i).filePath);
+      name = fileNamePart(set.heldPath(i));
     }
     if (rank == NameRanks::kOdd) odd = true;
     else if (rank != NameRanks::kUnranked) keys[i] = uint64_t(rank) << 32 | decimalTextOrder(uint32_t(i));
@@ -278,9 +280,8 @@ std::vector<uint32_t> sortOrder(const ResultSet& set, SortKey key, bool ascendin
   readRows(set, [&](size_t i, const CatalogueTables* t, const NameRanks*) {
     const ResultRef& ref = set.ref(i);
     uint64_t k = 0;
-    if (ref.kind == ResultRef::kBuilt) {
-      const FileDataRecord& row = set.builtRow(i);
-      k = key == SortKey::kSize ? sizeKey(row) : dateKey(row);
+    if (ref.kind == ResultRef::kBuilt || ref.kind == ResultRef::kContent) {
+      k = key == SortKey::kSize ? sizeKey(set.size(i)) : dateKey(set.date(i));
     } else if (key == SortKey::kSize) {
       k = ref.kind == ResultRef::kFile ? static_cast<uint64_t>(t->FileInfoArr[ref.id].size()) : 0;
     } else {

@@ -50,8 +50,8 @@ public:
   const FilterState& filters() const { return filters_; }
   SearchEvents& events() { return events_; }
 
-  // Appends a row held whole, or a name row by reference; at exactly 50 rows the first rows
-  // are shown.
+  // Appends a row held whole, or a name or content row by reference; at exactly 50 rows the
+  // first rows are shown.
   size_t append(FileDataRecord row);
   void append(ResultRef ref);
   // Appends name rows in bulk (a slice of a name scan); the first rows are shown as by append.
@@ -60,8 +60,9 @@ public:
   void reserve(size_t rows) { set_.reserve(rows); }
   // Where the name rows appended by reference are made from (once per run).
   void setCatalogueRows(const std::shared_ptr<const CatalogueRows>& rows);
-  // A row appended whole (the content search adds words to it).
-  FileDataRecord& row(size_t index) { return set_.builtRow(index); }
+  // Where the content rows appended by reference are (once per run). The content search goes
+  // on adding words to them; the first rows shown are copies made when they are shown.
+  void setContentRows(std::shared_ptr<const ContentRows> rows) { set_.setContentRows(std::move(rows)); }
   size_t count() const { return set_.size(); }
   // Every row made (tests); takeSet hands the set over as it is.
   std::vector<FileDataRecord> takeRows() { return std::exchange(set_, {}).rows(); }

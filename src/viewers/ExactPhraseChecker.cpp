@@ -30,14 +30,12 @@ void ExactPhraseChecker::serve(uint64_t stamp, const Request& request) {
   for (size_t r = 0; r < rows; ++r) {
     if (!state_.ProgramRunning) return;
     if (state_.SearchRunning || worker_.superseded(stamp)) break;
-    // Content rows are held whole; a name row is not built just to be passed over.
-    if (request.set->ref(r).kind != ResultRef::kBuilt) continue;
-    const FileDataRecord& row = request.set->builtRow(r);
-    if (row.RecordType != kContentRow) continue;
-    const std::string text = read_(row.filePath);
+    if (request.set->recordType(r) != kContentRow) continue;
+    const std::string path = request.set->path(r);
+    const std::string text = read_(path);
     if (!state_.ProgramRunning) return;
     if (state_.SearchRunning) break;
-    if (auto excerpt = phraseExcerpt(text, phrase)) found.push_back({row.filePath, std::move(*excerpt)});
+    if (auto excerpt = phraseExcerpt(text, phrase)) found.push_back({path, std::move(*excerpt)});
     if (Clock::now() - lastReport >= std::chrono::milliseconds(100)) report();
   }
   report();

@@ -53,14 +53,13 @@ ResultSetPtr withPhraseRows(const ResultSetPtr& set, const std::vector<PhraseHit
   for (const PhraseHit& hit : hits) byPath[hit.filePath] = &hit;
   auto copy = std::make_shared<ResultSet>(*set);
   for (size_t i = 0; i < copy->size(); ++i) {
-    // Content rows are held whole; name rows are never phrase rows.
-    if (copy->ref(i).kind != ResultRef::kBuilt) continue;
-    FileDataRecord& row = copy->builtRow(i);
-    if (row.RecordType != kContentRow) continue;
-    const auto found = byPath.find(row.filePath);
+    if (copy->recordType(i) != kContentRow) continue;
+    const auto found = byPath.find(copy->heldPath(i));
     if (found == byPath.end()) continue;
+    FileDataRecord row = copy->row(i);
     row.RecordType = kPhraseRow;
     row.WordStr = found->second->WordStr;
+    copy->replaceRow(i, std::move(row));
   }
   return copy;
 }

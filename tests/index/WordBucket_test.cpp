@@ -34,10 +34,10 @@ struct ReferenceBucket {
     lines.push_back(std::move(l));
   }
   std::map<std::string, std::vector<uint32_t>> linesOf;
-  std::vector<uint32_t> where(const std::function<bool(const std::string&)>& match) const {
+  std::vector<uint32_t> where(const std::function<bool(const std::string&)>& match, bool withEmpty = false) const {
     std::vector<uint32_t> out;
     for (uint32_t i = 0; i < lines.size(); ++i)
-      if (!lines[i].empty() && match(lines[i].word)) out.push_back(i);
+      if ((withEmpty || !lines[i].empty()) && match(lines[i].word)) out.push_back(i);
     return out;
   }
 };
@@ -55,7 +55,9 @@ TEST(WordBucket, AgreesWithPlainScan) {
   WordBucket bucket;
   ReferenceBucket ref;
   auto checkPrefix = [&](const std::string& q) {
-    EXPECT_EQ(bucket.prefixLines(q), ref.where([&](const std::string& x) { return x.starts_with(q); })) << q;
+    auto match = [&](const std::string& x) { return x.starts_with(q); };
+    EXPECT_EQ(bucket.prefixLines(q), ref.where(match)) << q;
+    EXPECT_EQ(bucket.prefixLinesWithEmpty(q), ref.where(match, true)) << q << ", emptied lines kept";
   };
   // Start from a loaded bucket, empty lines included; queries hold before and after sorting it.
   for (int i = 0; i < 3000; ++i) {

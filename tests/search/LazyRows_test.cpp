@@ -1,22 +1,31 @@
-// Rows that refer to catalogue entries give what the rows built as texts gave: the same rows,
-// paths and sort orders (with name ranks, without them and after changes), and the folded-name
+// Rows that refer to catalogue entries or to a content search's postings give what the rows
+// built as texts gave: the same rows, paths, sizes, dates and sort orders (with name ranks,
+// without them and after changes), the same first rows and phrase rows, and the folded-name
 // buffers follow the catalogue's changes at once.
 #include "base/RunState.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/NameRanks.h"
 #include "catalogue/NameScanIndex.h"
+#include "index/Tokenizer.h"
+#include "index/WordIndex.h"
 #include "search/CatalogueRows.h"
 #include "search/ContentQuery.h"
 #include "search/ResultSorts.h"
 #include "search/SearchNames.h"
+#include "search/SearchText.h"
 #include "support/ReferenceRows.h"
 #include "support/SearchHarness.h"
 #include "support/TempDir.h"
+#include "viewers/ExactPhraseChecker.h"
+#include "viewers/PhraseCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -42,12 +51,15 @@ const SortCase kSorts[] = {{SortKey::kName, true, NameSortAsc},  {SortKey::kName
                            {SortKey::kSize, true, SizeSortAsc},  {SortKey::kSize, false, SizeSortDes},
                            {SortKey::kDate, true, DateSortAsc},  {SortKey::kDate, false, DateSortDes}};
 
-// The lazy set against today's rows: rows, paths, names and every sort.
+// The lazy set against today's rows: rows, paths, names, sizes, dates and every sort.
 void expectSameAsBuilt(const ResultSet& set, const std::vector<FileDataRecord>& built, const std::string& what) {
   ASSERT_EQ(set.rows(), built) << what;
   for (size_t i = 0; i < built.size(); ++i) {
     ASSERT_EQ(set.path(i), built[i].filePath) << what;
     ASSERT_EQ(set.name(i), fileNamePart(built[i].filePath)) << what;
+    ASSERT_EQ(set.size(i), built[i].Size1) << what;
+    ASSERT_EQ(set.date(i), built[i].FileDate1) << what;
+    ASSERT_EQ(set.recordType(i), built[i].RecordType) << what;
   }
   for (const SortCase& s : kSorts) {
     ResultSet sorted = set;
@@ -113,6 +125,137 @@ TEST(LazyRows, TheFirstRowsAndMixedSetsReadThroughTheSameAccessor) {
   EXPECT_EQ(set.row(0).filePath, "/content/a.txt");
   ASSERT_EQ(set.size(), built.size() + 1);
   for (size_t i = 0; i < built.size(); ++i) EXPECT_EQ(set.row(i + 1), built[i]);
+}
+
+// A word index as a stored one may be: files in random order per line, a number a line holds
+// twice, numbers outside the list (0 and past the end), removed files, emptied lines; sizes
+// and dates on both sides of the filters, unfilled ones (-1), names that sort alike.
+void fillStoredIndex(WordIndex& index, std::mt19937& rng, int files) {
+  const char* vocabulary[] = {"a",     "al",   "alpha", "alps",  "alphabet", "be",    "beta", "bet",
+                              "gamma", "gam",  "fox",   "foxes", "hunt",     "hunter", "x86",  "2024",
+                              "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyzz"};
+  const char* names[] = {"notes.txt", "Notes.TXT", "a.c", "B.h", "résumé.txt", "10", "9"};
+  WordIndexContent content;
+  for (int i = 0; i < files; ++i) {
+    std::string path = "/idx/d" + std::to_string(rng() % 7) + "/" + names[rng() % std::size(names)];
+    if (rng() % 9 == 0) path = std::string(kRemovedFile);
+    const int s = static_cast<int>(rng() % 5);
+    content.files.push_back(path);
+    content.infos.push_back({s == 0 ? -1 : s == 1 ? 102401 : int64_t(rng() % 102400),
+                             s == 0 ? -1 : packDosDateTime({2010 + int(rng() % 15), 1 + int(rng() % 12), 1, 0, 0, 0})});
+  }
+  for (const char* w : vocabulary) {
+    WordLine line{w, {}};
+    for (int n = 1; n <= files; ++n)
+      if (rng() % 3 != 0) line.files.push_back(FileNumber(n));
+    std::shuffle(line.files.begin(), line.files.end(), rng);
+    for (int twice = 0; twice < 4; ++twice) line.files.push_back(line.files[rng() % line.files.size()]);
+    line.files.push_back(0);
+    line.files.push_back(FileNumber(files + 3));
+    content.buckets[size_t(bucketOfWord(w) - 1)].appendLoaded(std::move(line));
+  }
+  content.buckets[0].appendLoaded(WordLine{"b", {}});  // an emptied line
+  for (auto& b : content.buckets) b.finishLoading();
+  index.replaceContent(std::move(content));
+}
+
+struct FirstRows : SearchEvents {
+  ResultSetPtr first;
+  void showFirstResults(const ResultSetPtr& set) override { first = set; }
+};
+
+TEST(LazyRows, ContentRowsAreTodaysRows) {
+  struct Case {
+    const char* query;
+    int sizeMode, timeMode;
+    bool checkDone;  // false: sizes and dates not filled yet, nothing filtered
+  };
+  const Case cases[] = {
+      {"a", 0, 0, true},           {"al", 2, 0, true},          {"a", 0, 5, true},
+      {"alpha ", 0, 0, true},      {"be", 4, 0, false},         {"abcdefghijklmnopqrstuvwxyz", 0, 0, true},
+      {"alpha be", 0, 0, true},    {"alpha beta ga", 2, 5, true}, {"Alpha fox hunt ", 0, 0, true},
+      {"beta alpha a", 0, 0, true}, {"fox fox fo", 0, 0, true},  {"alpha zzz", 0, 0, true},
+      {"zzz alpha", 0, 0, true},   {"zzz", 0, 0, true},
+  };
+  std::mt19937 rng(22);
+  size_t rowsSeen = 0, firstSeen = 0;
+  for (int round = 0; round < 3; ++round) {
+    WordIndex index;
+    fillStoredIndex(index, rng, round == 0 ? 40 : 400);
+    for (const Case& c : cases) {
+      FilterState f;
+      f.SizeSetMode = c.sizeMode;
+      f.TimeSetMode = c.timeMode;
+      f.YearStart = dateTimeValueOf({2018, 1, 1, 0, 0, 0});
+      const std::string what = "round " + std::to_string(round) + " query '" + c.query + "'";
+      std::vector<FileDataRecord> firstBuilt;
+      const auto built = test::builtContentRows(index, c.query, c.checkDone, f, &firstBuilt);
+      test::SearchHarness h;
+      FirstRows events;
+      SearchRun run(h.stamp, 1, h.state, events, std::string(trimQuery(c.query)), endsWithBlank(c.query), f);
+      const std::atomic<bool> checkDone{c.checkDone};
+      SearchText(run, index, checkDone);
+      const ResultSet set = run.takeSet();
+      expectSameAsBuilt(set, built, what);
+      // The first rows as they were when shown, before later lines added words to them.
+      if (built.size() >= SearchRun::kFirstResults) {
+        ASSERT_TRUE(events.first) << what;
+        EXPECT_EQ(events.first->rows(), firstBuilt) << what;
+        firstSeen += firstBuilt != std::vector(built.begin(), built.begin() + SearchRun::kFirstResults);
+      } else {
+        EXPECT_FALSE(events.first) << what;
+      }
+      // Phrase rows replace the content rows of the files named, as they did built rows.
+      std::vector<PhraseHit> hits;
+      for (size_t i = 0; i < built.size(); i += 3) hits.push_back({built[i].filePath, "...excerpt " + std::to_string(i)});
+      const auto phrased = withPhraseRows(std::make_shared<const ResultSet>(set), hits);
+      EXPECT_EQ(phrased->rows(), withPhraseRows(std::make_shared<const ResultSet>(built), hits)->rows()) << what;
+      rowsSeen += built.size();
+    }
+  }
+  EXPECT_GT(rowsSeen, 2000u);
+  EXPECT_GT(firstSeen, 3u) << "first rows that later lines changed";
+}
+
+// The phrase check reads the files of lazy content rows, and its hits become phrase rows.
+TEST(LazyRows, ThePhraseCheckReadsTheFilesOfContentRows) {
+  test::TempDir dir;
+  const std::string hit = dir.write("hit.txt", "intro\nthe Big cat sat\n");
+  const std::string apart = dir.write("apart.txt", "big\ncat\n");
+  WordIndex index;
+  index.appendFileEntry(hit, {22, 1});
+  index.appendFileEntry(apart, {8, 1});
+  for (FileNumber n : {1u, 2u}) {
+    index.addFile("big", n);
+    index.addFile("cat", n);
+  }
+  test::SearchHarness h;
+  SearchRun run = h.run("big ca");
+  const std::atomic<bool> checkDone{true};
+  SearchText(run, index, checkDone);
+  auto set = std::make_shared<const ResultSet>(run.takeSet());
+  ASSERT_EQ(set->size(), 2u);
+  ASSERT_EQ(set->ref(0).kind, ResultRef::kContent);
+  RunState state;
+  state.ProgramRunning = true;
+  struct Hits : PhraseCheckEvents {
+    std::vector<PhraseHit> hits;
+    std::atomic<bool> ended{false};
+    void phrasesFound(uint64_t, std::vector<PhraseHit> found) override { hits.insert(hits.end(), found.begin(), found.end()); }
+    void checkEnded() override { ended = true; }
+  } events;
+  {
+    ExactPhraseChecker checker(state, [](const std::string& p) { return test::readFile(p); }, events);
+    checker.CheckExactPhrases(set, "big cat");
+    for (int i = 0; i < 1000 && !events.ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(events.ended);
+  ASSERT_EQ(events.hits.size(), 1u);
+  EXPECT_EQ(events.hits[0].filePath, hit);
+  const auto phrased = withPhraseRows(set, events.hits);
+  EXPECT_EQ(phrased->row(0), (FileDataRecord{hit, "...the Big cat sat", 22, 1, kPhraseRow}));
+  EXPECT_EQ(phrased->row(1), (FileDataRecord{apart, "big    cat", 8, 1, kContentRow}));
+  EXPECT_EQ(set->row(0).RecordType, kContentRow) << "the shown set stays as it is";
 }
 
 // Mutations as the catalogue makes them (renames append a new name, deletions blank it, new

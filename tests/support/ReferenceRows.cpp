@@ -1,8 +1,12 @@
 #include "support/ReferenceRows.h"
 
 #include "catalogue/NameFolding.h"
+#include "index/Tokenizer.h"
+#include "search/ContentQuery.h"
 #include "search/MatchWildcard.h"
+#include "search/TSearchClass.h"
 
+#include <optional>
 #include <unordered_map>
 
 namespace morvane::test {
@@ -66,6 +70,73 @@ std::vector<FileDataRecord> builtNameRows(const CatalogueTables& t, const std::s
     }
   }
   return out;
+}
+
+std::vector<FileDataRecord> builtContentRows(const WordIndex& index, const std::string& rawQuery, bool filter,
+                                             const FilterState& filters, std::vector<FileDataRecord>* firstRows) {
+  std::vector<FileDataRecord> rows;
+  const std::vector<std::string> q = contentQueryWords(trimQuery(rawQuery));
+  const bool whole = endsWithBlank(rawQuery);
+  auto lock = index.readLock();
+  if (q.empty() || index.fileCount() == 0) return rows;
+  std::unordered_map<FileNumber, size_t> rowOfFile;
+  auto append = [&](FileNumber n, std::string words) {
+    const FileIndexInfoRecord info = index.fileInfo(n);
+    if (filter && (!filters.passesSize(info.fileSize) || !filters.passesDosDate(info.fileDate))) return;
+    rows.push_back({std::string(index.filePath(n)), std::move(words), info.fileSize, info.fileDate, kContentRow});
+    rowOfFile[n] = rows.size() - 1;
+    if (firstRows && rows.size() == SearchRun::kFirstResults) *firstRows = rows;
+  };
+  // fn(file, word) for each posting of a live file in the lines the last word begins.
+  auto forEachPosting = [&](const std::string& last, auto&& fn) {
+    const int first = bucketOfWord(last);
+    for (int b = first; b <= 20 && !(whole && b > first); ++b)
+      for (uint32_t i : index.bucket(b).prefixLines(last))
+        for (FileNumber n : index.bucket(b).line(i).files)
+          if (index.isLiveFile(n)) fn(n, index.bucket(b).line(i).word);
+  };
+  auto listedAppend = [&](FileNumber n, const std::string& word) {
+    auto it = rowOfFile.find(n);
+    if (it == rowOfFile.end()) return false;
+    rows[it->second].WordStr += ", " + word;
+    return true;
+  };
+  if (q.size() == 1) {
+    forEachPosting(q[0], [&](FileNumber n, const std::string& word) {
+      if (!listedAppend(n, word)) append(n, word);
+    });
+    return rows;
+  }
+  struct Candidate {
+    std::string words;
+    size_t count;
+  };
+  std::vector<Candidate> candidates;
+  std::unordered_map<FileNumber, std::vector<size_t>> candidatesOfFile;
+  auto firstWithCount = [&](FileNumber n, size_t count) -> Candidate* {
+    for (size_t c : candidatesOfFile[n])
+      if (candidates[c].count == count) return &candidates[c];
+    return nullptr;
+  };
+  for (size_t i = 1; i < q.size(); ++i) {
+    const WordLine* line = index.lineOf(q[i - 1]);
+    if (!line) continue;
+    for (FileNumber n : line->files) {
+      if (!index.isLiveFile(n)) continue;
+      if (i == 1) {
+        candidatesOfFile[n].push_back(candidates.size());
+        candidates.push_back({line->word, 1});
+      } else if (Candidate* c = firstWithCount(n, i - 1)) {
+        c->words += "     " + line->word;
+        c->count = i;
+      }
+    }
+  }
+  forEachPosting(q.back(), [&](FileNumber n, const std::string& word) {
+    if (listedAppend(n, word)) return;
+    if (const Candidate* c = firstWithCount(n, q.size() - 1)) append(n, c->words + "    " + word);
+  });
+  return rows;
 }
 
 const std::vector<std::string>& randomCatalogueNames() {

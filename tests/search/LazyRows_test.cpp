@@ -76,7 +76,8 @@ TEST(LazyRows, RowsPathsAndSortsAreTodaysRows) {
   size_t rowsSeen = 0;
   for (int round = 0; round < 8; ++round) {
     CatalogueTables t = test::randomCatalogue(rng, 1 + round % 3, 6000);  // above one slice
-    NameScanIndex index;
+    // Block filters over a few names, so that the selective queries scan only some blocks.
+    NameScanIndex index(NameBlockFilter::Shape{round % 2 ? 7u : 64u, 0});
     index.rebuild(t);
     std::shared_ptr<NameRanks> ranks = NameRanks::build(NameRanks::Names::of(t));
     ASSERT_TRUE(ranks) << "the root collation decomposes";
@@ -263,7 +264,7 @@ TEST(LazyRows, ThePhraseCheckReadsTheFilesOfContentRows) {
 TEST(NameScanIndex, FollowsReportedChangesThroughRebuilds) {
   std::mt19937 rng(8);
   CatalogueTables t = test::randomCatalogue(rng, 2, 3000);
-  NameScanIndex index;
+  NameScanIndex index(NameBlockFilter::Shape{16, 0});
   index.rebuild(t);
   const auto& names = test::randomCatalogueNames();
   const char* queries[] = {"report", "a", "*.txt", "new", "ärger"};

@@ -162,6 +162,23 @@ size_t NameScanIndex::memoryBytes() const {
   return n;
 }
 
+size_t NameScanIndex::scanNames(const List& list, size_t total, std::string_view literal) {
+  const size_t direct = list.patched.size() + (total - std::min(total, list.count()));
+  if (literal.find('\0') != std::string_view::npos) return direct;
+  const auto blocks = list.filter.blocksFor(literal);
+  return direct + (blocks ? std::min(list.count(), blocks->size() * list.filter.namesPerBlock()) : list.count());
+}
+
+size_t NameScanIndex::fileScanNames(const CatalogueTables& t, std::string_view literal) const {
+  return scanNames(files_, t.FileInfoArr.size(), literal);
+}
+
+size_t NameScanIndex::folderScanNames(const CatalogueTables& t, int32_t drive, std::string_view literal) const {
+  if (drive < 0 || size_t(drive) >= t.DriveFolders.size()) return 0;
+  const size_t total = t.DriveFolders[size_t(drive)].FolderArr.size();
+  return size_t(drive) < folders_.size() ? scanNames(folders_[size_t(drive)], total, literal) : total;
+}
+
 char NameScanIndex::folderFirstByte(const CatalogueTables& t, int32_t drive, int32_t number) const {
   const FolderInfo* slot = t.folder(drive, number);
   if (!slot || !slot->FolderName.length) return '\0';

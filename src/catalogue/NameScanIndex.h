@@ -44,6 +44,14 @@ public:
   void folderCandidates(const CatalogueTables& t, int32_t drive, std::string_view literal, size_t begin,
                         size_t end, std::vector<uint32_t>& out) const;
 
+  // How many names a search for `literal` reads in the file table (drive d's folder table):
+  // what the block filters leave of the buffer, plus the names checked directly. A search that
+  // reads few is not worth slicing over threads.
+  size_t fileScanNames(const CatalogueTables& t, std::string_view literal) const;
+  size_t folderScanNames(const CatalogueTables& t, int32_t drive, std::string_view literal) const;
+  // Below this many names read, a scan ends sooner than a thread starts (64 blocks' worth).
+  size_t namesWorthSlicing() const { return 64 * shape_.namesPerBlock; }
+
   // The first byte of folder `number`'s folded name ('\0' for an empty slot): read from the
   // folders' own buffer while the name is the one buffered, which is far denser in cache than
   // the catalogue's names. Folding keeps ASCII punctuation, so it tells a "$" folder.
@@ -69,6 +77,7 @@ private:
   void rebuildFiles(const CatalogueTables& t);
   void rebuildFolders(const CatalogueTables& t, size_t drive);
   static bool worthRebuilding(const List& list, size_t total);
+  static size_t scanNames(const List& list, size_t total, std::string_view literal);
 
   NameBlockFilter::Shape shape_;
   List files_;

@@ -148,7 +148,9 @@ void SearchFileName(SearchRun& run, const CatalogueTables& t, const NameScanInde
   const NameQuery q(run.query());
   const FilterState& filters = run.filters();
   withIndex(t, index, [&](const NameScanIndex& scan) {
-    runSliced<ResultRef>(run, t.FileInfoArr.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
+    // A scan that reads few names runs as one slice on the search's own thread.
+    const size_t slices = scan.fileScanNames(t, q.literal) < scan.namesWorthSlicing() ? 1 : nameSearchSlices();
+    runSliced<ResultRef>(run, t.FileInfoArr.size(), slices, [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
       FolderChains chains(t, scan);
       std::vector<uint32_t> found;
       scan.fileCandidates(t, q.literal, begin, end, found);
@@ -176,7 +178,9 @@ void SearchFolderName(SearchRun& run, const CatalogueTables& t, const NameScanIn
     for (size_t d = 0; d < t.DriveFolders.size() && !run.cancelled(); ++d) {
       const auto& slots = t.DriveFolders[d].FolderArr;
       const auto drive = static_cast<int32_t>(d);
-      runSliced<ResultRef>(run, slots.size(), nameSearchSlices(), [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
+      const size_t slices =
+          scan.folderScanNames(t, drive, q.literal) < scan.namesWorthSlicing() ? 1 : nameSearchSlices();
+      runSliced<ResultRef>(run, slots.size(), slices, [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
         FolderChains chains(t, scan);
         std::vector<uint32_t> found;
         scan.folderCandidates(t, drive, q.literal, begin, end, found);

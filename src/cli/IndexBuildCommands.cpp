@@ -72,7 +72,8 @@ int followPass(CliContext& ctx, BuildProgressBar& bar) {
     return fail("the index could not be saved; the stored index is the previous one: " + bar.saveError());
   if (bar.paused()) {
     auto path = ctx.engine().settings().read("CurrentIndexFiles", "CurrentIndexFiles");
-    std::cerr << "paused after " << path.value_or("") << "; continue with: morvane-cli index resume\n";
+    std::cerr << "paused after " << escapeControlCharacters(path.value_or(""))
+              << "; continue with: morvane-cli index resume\n";
     return 0;
   }
   if (!bar.complete()) return fail("the stored index could not be loaded; nothing was resumed");
@@ -131,7 +132,7 @@ int runResume(CliContext& ctx, int speed) {
   IndexBuilder& builder = engine.indexBuilder();
   const PausedBuild paused = builder.startupCheck();
   if (!paused.paused) return fail("there is no paused build to resume");
-  std::cerr << "resuming after " << paused.path << "\n";
+  std::cerr << "resuming after " << escapeControlCharacters(paused.path) << "\n";
   builder.IndexSpeed = speed;
   BuildProgressBar bar;
   builder.setListener(&bar);

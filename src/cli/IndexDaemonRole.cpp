@@ -1,3 +1,4 @@
+#include "base/Text.h"
 #include "catalogue/CatalogueListener.h"
 #include "cli/DaemonRoles.h"
 #include "engine/StartupSequence.h"
@@ -10,7 +11,7 @@ namespace {
 class StatusLines : public CatalogueListener {
 public:
   void catalogueStatus(const std::string& text, bool finished) override {
-    if (finished) std::cerr << "catalogue: " << text << "\n";
+    if (finished) std::cerr << "catalogue: " << escapeControlCharacters(text) << "\n";
   }
 };
 
@@ -30,9 +31,12 @@ public:
     // One writer per data folder: a second daemon (or one beside the window) refuses.
     if (std::string error; !engine.indexStore().acquireWriter(&error)) return fail(error);
     StartupHooks hooks;
-    hooks.storeProblem = [](const std::string& text) { std::cerr << text << std::endl; };
+    // These texts name paths from the disk: escaped before they reach the terminal.
+    hooks.storeProblem = [](const std::string& text) { std::cerr << escapeControlCharacters(text) << std::endl; };
     hooks.catalogueStatus = std::make_shared<StatusLines>();
-    hooks.catalogueNote = [](const std::string& text) { std::cerr << "catalogue: " << text << std::endl; };
+    hooks.catalogueNote = [](const std::string& text) {
+      std::cerr << "catalogue: " << escapeControlCharacters(text) << std::endl;
+    };
     hooks.queryProgram = "daemon";
     hooks.monitorFailed = [this](const std::string& reason) { monitorFailure_ = reason; };
     hooks.indexChecked = [](const CheckResult& check) {

@@ -1,3 +1,4 @@
+#include "base/Text.h"
 #include "cli/CliContext.h"
 #include "cli/CommandHint.h"
 #include "cli/GlobalOptions.h"
@@ -26,7 +27,9 @@ const std::vector<std::pair<const char*, CommandSetup>>& registeredCommands() {
 }
 
 int fail(const std::string& message) {
-  std::cerr << "morvane-cli: " << message << "\n";
+  // Messages carry paths and names from the disk: a name cannot send the terminal its own
+  // escape sequences, nor start a line that reads as another message.
+  std::cerr << "morvane-cli: " << escapeControlCharacters(message) << "\n";
   return 1;
 }
 

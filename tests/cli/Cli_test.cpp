@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace morvane {
 namespace {
 
@@ -95,6 +97,17 @@ TEST(Cli, PrintedNamesHaveControlCharactersEscaped) {
   EXPECT_EQ(found.find('\x1b'), std::string::npos);
   EXPECT_EQ(found.rfind("file\t" + escaped + "\t1 Byte\t", 0), 0u) << found;
   EXPECT_NE(found.find("\n1 rows\n"), std::string::npos) << found;
+}
+
+// An error message that names a path holding ESC or a newline keeps to its one line, escaped.
+TEST(Cli, ErrorMessagesHaveControlCharactersEscaped) {
+  test::TempDir home, tree;
+  int status = -1;
+  const std::string out = cli(home, "--drive '" + tree.path() + "/no\x1b[31m\nmorvane: pe' search fox", &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_NE(out.find("cannot use drive " + tree.path() + "/no\\x1B[31m\\nmorvane: pe: "), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 TEST(Cli, ExtractWordsPrintsDistinctLowerCaseWords) {

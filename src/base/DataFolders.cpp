@@ -1,5 +1,6 @@
 #include "base/DataFolders.h"
 
+#include "base/ExecutablePath.h"
 #include "base/PathText.h"
 
 #include <unistd.h>
@@ -22,10 +23,8 @@ std::string userHome() {
 }
 
 std::string executableFolder() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path().string();
+  const std::string exe = runningExecutable();
+  return exe.empty() ? exe : exe.substr(0, exe.rfind('/'));
 }
 
 std::string ensured(const std::string& path) {

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdlib>
 
 namespace morvane {
@@ -76,14 +75,6 @@ std::string readPlainFile(const std::string& path) {
 bool readsRawBytes(const std::string& path) {
   const std::string ext = upperExtension(path);
   return std::find(kReaderTypes.begin(), kReaderTypes.end(), ext) == kReaderTypes.end();
-}
-
-std::string besideExecutable(const std::string& name) {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return name;
-  std::string self(buffer, static_cast<size_t>(n));
-  return self.substr(0, self.rfind('/') + 1) + name;
 }
 
 std::string defaultExtractorProgram() {

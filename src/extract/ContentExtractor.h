@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ExecutablePath.h"
 #include "extract/ExtractorProcess.h"
 
 #include <sys/types.h>
@@ -89,8 +90,5 @@ bool readsRawBytes(const std::string& path);
 
 // $MORVANE_EXTRACT when set, else "morvane-extract" beside the running executable.
 std::string defaultExtractorProgram();
-
-// Beside the running executable: its folder + "/" + name.
-std::string besideExecutable(const std::string& name);
 
 }  // namespace morvane

@@ -1,16 +1,15 @@
 #include "update/UpdateTarget.h"
 
-#include <unistd.h>
+#include "base/ExecutablePath.h"
 
-#include <filesystem>
+#include <unistd.h>
 
 namespace morvane {
 
 UpdateTarget UpdateTarget::ofRunningProgram() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return {exe.parent_path().string() + "/", exe.string()};
+  const std::string exe = runningExecutable();
+  if (exe.empty()) return {};
+  return {exe.substr(0, exe.rfind('/') + 1), exe};
 }
 
 bool UpdateTarget::managedBySystem() const {

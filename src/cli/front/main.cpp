@@ -2,6 +2,7 @@
 // printed by this small program, which loads none of the engine's libraries (they cost more
 // than the search itself); every other command line, and a search that no running program
 // answers, goes unchanged to the full command line, morvane-cli-engine beside this executable.
+#include "base/ExecutablePath.h"
 #include "cli/GlobalOptions.h"
 #include "cli/ResultRowOutput.h"
 #include "cli/RunningProgram.h"
@@ -18,19 +19,11 @@
 
 namespace {
 
-// The full command line: beside this executable, as it is built and as it is installed.
-std::string enginePath() {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  std::string self = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-  const size_t slash = self.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/morvane-cli-engine";
-}
-
 // Replaces this process by the full command line with `args` (args[0] kept, so that it reads
 // as what the user typed); returns only when that cannot start.
 int runEngine(const std::vector<const char*>& args) {
-  const std::string engine = enginePath();
+  // Beside this executable, as it is built and as it is installed.
+  const std::string engine = morvane::besideExecutable("morvane-cli-engine");
   std::vector<char*> argv;
   for (const char* a : args) argv.push_back(const_cast<char*>(a));
   argv.push_back(nullptr);

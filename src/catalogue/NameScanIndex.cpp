@@ -50,8 +50,7 @@ void NameScanIndex::note(List& list, uint32_t index) {
 // Past this many directly checked entries (changed ones and those appended since) a rebuild
 // costs less than checking them at every search.
 bool NameScanIndex::worthRebuilding(const List& list, size_t total) {
-  const size_t direct = list.patched.size() + (total - std::min(total, list.count()));
-  return direct > std::max<size_t>(4096, list.count() / 16);
+  return directNames(list, total) > std::max<size_t>(4096, list.count() / 16);
 }
 
 void NameScanIndex::noteFile(const CatalogueTables& t, uint32_t index) {
@@ -70,8 +69,8 @@ void NameScanIndex::noteFolder(const CatalogueTables& t, int32_t drive, int32_t 
 
 template <class NameOf>
 void NameScanIndex::candidates(const List& list, const NameArena& names, size_t total, NameOf&& nameOf,
-                               std::string_view literal, size_t begin, size_t end,
-                               std::vector<uint32_t>& out) {
+                               const Plan& plan, size_t begin, size_t end, std::vector<uint32_t>& out) {
+  const std::string_view literal = plan.literal;
   end = std::min(end, total);
   if (begin >= end) return;
   const size_t first = out.size();
@@ -109,9 +108,9 @@ void NameScanIndex::candidates(const List& list, const NameArena& names, size_t 
           return ++entry < to ? size_t(list.starts[entry]) : ByteFinder::npos;
         });
       };
-      if (const auto blocks = list.filter.blocksFor(literal)) {
+      if (plan.blocks) {
         const size_t perBlock = list.filter.namesPerBlock();
-        for (uint32_t b : *blocks) {
+        for (uint32_t b : *plan.blocks) {
           const size_t from = std::max(begin, b * perBlock), to = std::min(scanEnd, (b + 1) * perBlock);
           if (from < to) scan(from, to);
         }
@@ -137,19 +136,41 @@ void NameScanIndex::candidates(const List& list, const NameArena& names, size_t 
     if (holds(nameOf(i))) out.push_back(static_cast<uint32_t>(i));
 }
 
-void NameScanIndex::fileCandidates(const CatalogueTables& t, std::string_view literal, size_t begin, size_t end,
+void NameScanIndex::fileCandidates(const CatalogueTables& t, const Plan& plan, size_t begin, size_t end,
                                    std::vector<uint32_t>& out) const {
-  candidates(files_, t.names, t.FileInfoArr.size(), [&](size_t i) { return t.FileInfoArr[i].fileName; },
-             literal, begin, end, out);
+  candidates(files_, t.names, t.FileInfoArr.size(), [&](size_t i) { return t.FileInfoArr[i].fileName; }, plan,
+             begin, end, out);
 }
 
-void NameScanIndex::folderCandidates(const CatalogueTables& t, int32_t drive, std::string_view literal,
-                                     size_t begin, size_t end, std::vector<uint32_t>& out) const {
+void NameScanIndex::folderCandidates(const CatalogueTables& t, int32_t drive, const Plan& plan, size_t begin,
+                                     size_t end, std::vector<uint32_t>& out) const {
   if (drive < 0 || size_t(drive) >= t.DriveFolders.size()) return;
   const auto& arr = t.DriveFolders[size_t(drive)].FolderArr;
+  candidates(folderList(drive), t.names, arr.size(), [&](size_t i) { return arr[i].FolderName; }, plan, begin,
+             end, out);
+}
+
+const NameScanIndex::List& NameScanIndex::folderList(int32_t drive) const {
   static const List none;
-  const List& list = size_t(drive) < folders_.size() ? folders_[size_t(drive)] : none;
-  candidates(list, t.names, arr.size(), [&](size_t i) { return arr[i].FolderName; }, literal, begin, end, out);
+  return drive >= 0 && size_t(drive) < folders_.size() ? folders_[size_t(drive)] : none;
+}
+
+NameScanIndex::Plan NameScanIndex::plan(const List& list, size_t total, std::string_view literal) {
+  Plan p{std::string(literal), std::nullopt, directNames(list, total)};
+  if (literal.find('\0') != std::string_view::npos) return p;  // finds nothing in the buffer
+  p.blocks = list.filter.blocksFor(literal);
+  p.namesRead += p.blocks ? std::min(list.count(), p.blocks->size() * list.filter.namesPerBlock()) : list.count();
+  return p;
+}
+
+NameScanIndex::Plan NameScanIndex::planFiles(const CatalogueTables& t, std::string_view literal) const {
+  return plan(files_, t.FileInfoArr.size(), literal);
+}
+
+NameScanIndex::Plan NameScanIndex::planFolders(const CatalogueTables& t, int32_t drive,
+                                               std::string_view literal) const {
+  if (drive < 0 || size_t(drive) >= t.DriveFolders.size()) return Plan{std::string(literal), std::nullopt, 0};
+  return plan(folderList(drive), t.DriveFolders[size_t(drive)].FolderArr.size(), literal);
 }
 
 size_t NameScanIndex::memoryBytes() const {
@@ -162,31 +183,12 @@ size_t NameScanIndex::memoryBytes() const {
   return n;
 }
 
-size_t NameScanIndex::scanNames(const List& list, size_t total, std::string_view literal) {
-  const size_t direct = list.patched.size() + (total - std::min(total, list.count()));
-  if (literal.find('\0') != std::string_view::npos) return direct;
-  const auto blocks = list.filter.blocksFor(literal);
-  return direct + (blocks ? std::min(list.count(), blocks->size() * list.filter.namesPerBlock()) : list.count());
-}
-
-size_t NameScanIndex::fileScanNames(const CatalogueTables& t, std::string_view literal) const {
-  return scanNames(files_, t.FileInfoArr.size(), literal);
-}
-
-size_t NameScanIndex::folderScanNames(const CatalogueTables& t, int32_t drive, std::string_view literal) const {
-  if (drive < 0 || size_t(drive) >= t.DriveFolders.size()) return 0;
-  const size_t total = t.DriveFolders[size_t(drive)].FolderArr.size();
-  return size_t(drive) < folders_.size() ? scanNames(folders_[size_t(drive)], total, literal) : total;
-}
-
 char NameScanIndex::folderFirstByte(const CatalogueTables& t, int32_t drive, int32_t number) const {
   const FolderInfo* slot = t.folder(drive, number);
   if (!slot || !slot->FolderName.length) return '\0';
-  if (size_t(drive) < folders_.size()) {
-    const List& list = folders_[size_t(drive)];
-    if (size_t(number) < list.count() && slot->FolderName.offset < list.arenaAtBuild)
-      return list.buffer[list.starts[size_t(number)]];
-  }
+  const List& list = folderList(drive);
+  if (size_t(number) < list.count() && slot->FolderName.offset < list.arenaAtBuild)
+    return list.buffer[list.starts[size_t(number)]];
   return t.names.folded(slot->FolderName).front();
 }
 

@@ -3,7 +3,9 @@
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/NameBlockFilter.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,21 +38,28 @@ public:
   void noteFile(const CatalogueTables& t, uint32_t index);
   void noteFolder(const CatalogueTables& t, int32_t drive, int32_t number);
 
-  // Appends to `out`, ascending, the named entries in [begin, end) of the file table (of drive
-  // d's folder table) whose folded name holds `literal`; with an empty literal, every named
-  // entry. A literal holding a NUL matches nothing in a name, so it finds nothing.
-  void fileCandidates(const CatalogueTables& t, std::string_view literal, size_t begin, size_t end,
-                      std::vector<uint32_t>& out) const;
-  void folderCandidates(const CatalogueTables& t, int32_t drive, std::string_view literal, size_t begin,
-                        size_t end, std::vector<uint32_t>& out) const;
+  // What a search for `literal` reads of the file table (drive d's folder table), worked out
+  // once per search and shared by its slices: the blocks its filter leaves (nullopt: all of
+  // them) and how many names that is with the names checked directly.
+  struct Plan {
+    std::string literal;
+    std::optional<std::vector<uint32_t>> blocks;
+    size_t namesRead = 0;
+  };
+  Plan planFiles(const CatalogueTables& t, std::string_view literal) const;
+  Plan planFolders(const CatalogueTables& t, int32_t drive, std::string_view literal) const;
+  // Whether a plan reads enough names to be sliced over threads: a scan of fewer than 64
+  // blocks' worth ends sooner than a thread starts.
+  bool worthSlicing(const Plan& plan) const { return plan.namesRead >= 64 * shape_.namesPerBlock; }
 
-  // How many names a search for `literal` reads in the file table (drive d's folder table):
-  // what the block filters leave of the buffer, plus the names checked directly. A search that
-  // reads few is not worth slicing over threads.
-  size_t fileScanNames(const CatalogueTables& t, std::string_view literal) const;
-  size_t folderScanNames(const CatalogueTables& t, int32_t drive, std::string_view literal) const;
-  // Below this many names read, a scan ends sooner than a thread starts (64 blocks' worth).
-  size_t namesWorthSlicing() const { return 64 * shape_.namesPerBlock; }
+  // Appends to `out`, ascending, the named entries in [begin, end) of the file table (of drive
+  // d's folder table) whose folded name holds the plan's literal; with an empty literal, every
+  // named entry. A literal holding a NUL matches nothing in a name, so it finds nothing. The
+  // plan is planFiles' (planFolders' for the same drive).
+  void fileCandidates(const CatalogueTables& t, const Plan& plan, size_t begin, size_t end,
+                      std::vector<uint32_t>& out) const;
+  void folderCandidates(const CatalogueTables& t, int32_t drive, const Plan& plan, size_t begin, size_t end,
+                        std::vector<uint32_t>& out) const;
 
   // The first byte of folder `number`'s folded name ('\0' for an empty slot): read from the
   // folders' own buffer while the name is the one buffered, which is far denser in cache than
@@ -72,12 +81,18 @@ private:
   void build(List& list, const NameArena& names, size_t count, NameOf&& nameOf) const;
   template <class NameOf>
   static void candidates(const List& list, const NameArena& names, size_t total, NameOf&& nameOf,
-                         std::string_view literal, size_t begin, size_t end, std::vector<uint32_t>& out);
+                         const Plan& plan, size_t begin, size_t end, std::vector<uint32_t>& out);
   static void note(List& list, uint32_t index);
   void rebuildFiles(const CatalogueTables& t);
   void rebuildFolders(const CatalogueTables& t, size_t drive);
+  // Entries checked directly at each search: changed ones and those appended since.
+  static size_t directNames(const List& list, size_t total) {
+    return list.patched.size() + (total - std::min(total, list.count()));
+  }
   static bool worthRebuilding(const List& list, size_t total);
-  static size_t scanNames(const List& list, size_t total, std::string_view literal);
+  // Drive d's folder list; an empty one for a drive not built yet.
+  const List& folderList(int32_t drive) const;
+  static Plan plan(const List& list, size_t total, std::string_view literal);
 
   NameBlockFilter::Shape shape_;
   List files_;

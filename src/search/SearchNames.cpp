@@ -148,12 +148,13 @@ void SearchFileName(SearchRun& run, const CatalogueTables& t, const NameScanInde
   const NameQuery q(run.query());
   const FilterState& filters = run.filters();
   withIndex(t, index, [&](const NameScanIndex& scan) {
+    const NameScanIndex::Plan plan = scan.planFiles(t, q.literal);
     // A scan that reads few names runs as one slice on the search's own thread.
-    const size_t slices = scan.fileScanNames(t, q.literal) < scan.namesWorthSlicing() ? 1 : nameSearchSlices();
+    const size_t slices = scan.worthSlicing(plan) ? nameSearchSlices() : 1;
     runSliced<ResultRef>(run, t.FileInfoArr.size(), slices, [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
       FolderChains chains(t, scan);
       std::vector<uint32_t> found;
-      scan.fileCandidates(t, q.literal, begin, end, found);
+      scan.fileCandidates(t, plan, begin, end, found);
       for (size_t k = 0; k < found.size(); ++k) {
         if (k % kCheckEvery == 0 && run.cancelled()) return;
         const uint32_t i = found[k];
@@ -178,12 +179,12 @@ void SearchFolderName(SearchRun& run, const CatalogueTables& t, const NameScanIn
     for (size_t d = 0; d < t.DriveFolders.size() && !run.cancelled(); ++d) {
       const auto& slots = t.DriveFolders[d].FolderArr;
       const auto drive = static_cast<int32_t>(d);
-      const size_t slices =
-          scan.folderScanNames(t, drive, q.literal) < scan.namesWorthSlicing() ? 1 : nameSearchSlices();
+      const NameScanIndex::Plan plan = scan.planFolders(t, drive, q.literal);
+      const size_t slices = scan.worthSlicing(plan) ? nameSearchSlices() : 1;
       runSliced<ResultRef>(run, slots.size(), slices, [&](size_t begin, size_t end, std::vector<ResultRef>& out) {
         FolderChains chains(t, scan);
         std::vector<uint32_t> found;
-        scan.folderCandidates(t, drive, q.literal, begin, end, found);
+        scan.folderCandidates(t, drive, plan, begin, end, found);
         for (size_t k = 0; k < found.size(); ++k) {
           if (k % kCheckEvery == 0 && run.cancelled()) return;
           const uint32_t i = found[k];
